@@ -79,7 +79,7 @@ int open_output(const char* name) {
 
 void convert_file(input_file& in, text_output& out, const run_options& opt, text_output& console) {
   write_output_header(out);
-  char line[line_buffer_size] = {};
+  alignas(16) char line[line_buffer_size + value_list_padding] = {};
   scanned_line s;
   sequence_state seq;
   std::int32_t non_record_run = 0;

@@ -40,7 +40,8 @@ void write_output_header(text_output& out);
 // Writes the line text (up to its first zero byte) unchanged.
 void copy_comment_line(text_output& out, const char* line);
 
-// Numbers the record, converts it and writes its record line. When echo is
+// Numbers the record, converts it and writes its record line; line is in
+// a buffer with value_list_padding bytes after its zero byte. When echo is
 // given, the record line's text without trailer goes there too, ending in
 // one LF.
 void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,

@@ -80,7 +80,7 @@ void attach_input(input_file& in, int fd) {
   in.pos = in.len = 0;
 }
 
-bool read_line(input_file& in, char (&line)[line_buffer_size]) {
+bool read_line(input_file& in, char* line) {
   std::size_t n = 0;
   while (n < line_max) {
     if (in.pos == in.len && !refill(in)) {

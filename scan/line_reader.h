@@ -28,11 +28,11 @@ struct input_file {
 // Prepares in for reading the open descriptor fd.
 void attach_input(input_file& in, int fd);
 
-// Reads the next line into line: up to and including its LF, at most
+// Reads the next line into line (room for line_buffer_size bytes): up to and including its LF, at most
 // line_max characters, then a zero byte. Returns false, leaving line as it
 // was, when not a single character was left. Sets in.ended when the read
 // stopped for want of characters (end of input or read error), never when
 // it stopped at a LF or at the length limit.
-bool read_line(input_file& in, char (&line)[line_buffer_size]);
+bool read_line(input_file& in, char* line);
 
 }  // namespace lorvex

@@ -109,7 +109,7 @@ block_masks classify(const char* p) {
   std::uint64_t digit = 0;
   std::uint64_t white = 0;
   for (int i = 0; i < 4; ++i) {
-    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     // Unsigned range tests: c - lo <= n - 1 as min(c - lo, n - 1) == c - lo.
     const auto in_range = [](__m128i c, char lo, char n) {
       const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8(lo));
@@ -165,18 +165,9 @@ int scan_values_stepwise(const char* p, std::int32_t* values, int count, int max
 }  // namespace
 
 int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values, int max_values) {
-  const char* const list = line + offset;
-  const std::size_t n = std::strlen(list);
-  const std::size_t blocks = n / block_size + 1;  // the zero byte included
-  if (blocks > max_blocks) return scan_values_stepwise(list, values, 0, max_values);
-
-  // The text after a block of zero bytes (room for last_hex_digits), and
-  // zero bytes up to the end of its last block.
-  alignas(16) char buffer[(max_blocks + 1) * block_size];
-  char* const text = buffer + block_size;
-  std::memset(buffer, 0, block_size);
-  std::memcpy(text, list, n);
-  std::memset(text + n, 0, blocks * block_size - n);
+  const char* const text = line + offset;
+  // last_hex_digits reads up to 7 bytes before the list.
+  if (offset < 8) return scan_values_stepwise(text, values, 0, max_values);
 
   // Digit and white-space masks up to the first other byte (there is one:
   // the zero byte), then where digit runs start and where they end with
@@ -185,6 +176,7 @@ int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values,
   std::uint64_t white[max_blocks + 1];
   std::size_t used = 0;
   for (;;) {
+    if (used == max_blocks) return scan_values_stepwise(text, values, 0, max_values);
     const block_masks m = classify(text + used * block_size);
     const std::uint64_t other = ~(m.digit | m.white);
     const std::uint64_t before_other = (other & (0 - other)) - 1;  // all bits when other == 0
@@ -221,7 +213,7 @@ int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values,
     values[count++] = static_cast<std::int32_t>(last_hex_digits(text + last + 1, last + 1 - first));
     resume = last + 1;
   }
-  return scan_values_stepwise(list + resume, values, count, max_values);
+  return scan_values_stepwise(text + resume, values, count, max_values);
 }
 
 }  // namespace lorvex

@@ -6,6 +6,7 @@
 // header fields each after a one-character separator, a fourth separator,
 // and the offset of the value list. Only the line text counts: the buffer
 // up to its first zero byte.
+#include <cstddef>
 #include <cstdint>
 
 namespace lorvex {
@@ -34,10 +35,14 @@ void scan_line(const char* line, scanned_line& s);
 // least two characters of a line but the first, so a line of at most 1199
 // characters holds at most max_list_values.
 //
+// The scan reads the line in blocks: the buffer that holds it must have
+// value_list_padding readable bytes after its terminating zero.
+//
 // Hexadecimal numbers, here and in the header fields: white space, an
 // optional sign, an optional 0x prefix, then at least one digit; the low 32
 // bits are kept and a "-" applies after the digits.
 inline constexpr int max_list_values = 600;
+inline constexpr std::size_t value_list_padding = 64;
 int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values, int max_values);
 
 }  // namespace lorvex

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -30,7 +31,11 @@ scanned_line earlier_scan() {
 
 std::vector<std::int32_t> value_list(const std::string& line, std::int32_t offset) {
   std::int32_t values[max_list_values];
-  const int count = scan_value_list(line.c_str(), offset, values, max_list_values);
+  // Exactly the room the scan may read, so that AddressSanitizer sees any
+  // read past it.
+  const std::unique_ptr<char[]> buffer(new char[line.size() + 1 + value_list_padding]());
+  std::memcpy(buffer.get(), line.data(), line.size());
+  const int count = scan_value_list(buffer.get(), offset, values, max_list_values);
   return std::vector<std::int32_t>(values, values + count);
 }
 
@@ -178,6 +183,7 @@ TEST(LineScan, ValueListAgreesWithThePlainRule) {
 TEST(LineScan, ValueListStopsAtItsRoom) {
   std::string line = "*1,1,1,1,";
   for (int i = 0; i < 500; ++i) line += "1 ";
+  line.append(value_list_padding, '\0');
   std::int32_t values[max_list_values];
   EXPECT_EQ(scan_value_list(line.c_str(), 9, values, 7), 7);
   EXPECT_EQ(scan_value_list(line.c_str(), 9, values, max_list_values), 500);

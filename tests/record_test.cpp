@@ -43,7 +43,8 @@ converted convert_lines(const std::vector<std::string>& lines, bool add_trailer 
   memory_output file;
   memory_output echo;
   scanned_line s;
-  for (const std::string& line : lines) {
+  for (std::string line : lines) {
+    line.append(value_list_padding, '\0');  // the room after a line in its buffer
     s.kind = 0;
     scan_line(line.c_str(), s);
     if (s.kind == '#') copy_comment_line(*file.out, line.c_str());
