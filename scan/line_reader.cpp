@@ -10,28 +10,8 @@
 namespace lorvex {
 namespace {
 
-// Drops every CR that a LF directly follows; returns the new length.
-std::size_t squeeze_crlf(unsigned char* b, std::size_t len) {
-  auto* r = static_cast<unsigned char*>(std::memchr(b, '\r', len));
-  if (r == nullptr) return len;
-  unsigned char* const end = b + len;
-  unsigned char* w = r;
-  while (r < end) {  // r is at a CR
-    if (r + 1 < end && r[1] == '\n')
-      ++r;
-    else
-      *w++ = *r++;
-    auto* next = static_cast<unsigned char*>(std::memchr(r, '\r', static_cast<std::size_t>(end - r)));
-    if (next == nullptr) next = end;
-    const auto run = static_cast<std::size_t>(next - r);
-    std::memmove(w, r, run);
-    w += run;
-    r = next;
-  }
-  return static_cast<std::size_t>(w - b);
-}
-
-// Reads and translates blocks until one yields at least one character.
+// Reads blocks until one yields at least one character. A block never
+// ends in a CR unless the input ends there: a CR LF is never split.
 // Returns false at the end of the input or on a read error.
 bool refill(input_file& in) {
   while (!in.source_done) {
@@ -57,7 +37,6 @@ bool refill(input_file& in) {
         if (!in.is_device) in.source_done = true;
       }
     }
-    len = squeeze_crlf(in.block, len);
     if (len > 0 && in.block[len - 1] == '\r' && !in.source_done) {
       in.held_cr = true;
       --len;
@@ -88,14 +67,27 @@ bool read_line(input_file& in, char* line) {
       break;
     }
     const unsigned char* src = in.block + in.pos;
-    const std::size_t want = std::min(in.len - in.pos, line_max - n);
-    const void* lf = std::memchr(src, '\n', want);
-    const std::size_t take =
-        lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - src) + 1 : want;
+    const std::size_t avail = in.len - in.pos;
+    const std::size_t want = line_max - n;
+    // A CR LF is one character: the LF may lie one byte further.
+    const void* lf = std::memchr(src, '\n', std::min(avail, want + 1));
+    if (lf != nullptr) {
+      const auto i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - src);
+      const bool crlf = i > 0 && src[i - 1] == '\r';
+      const std::size_t chars = crlf ? i : i + 1;
+      if (chars <= want) {
+        std::memcpy(line + n, src, i + 1);
+        n += chars;
+        line[n - 1] = '\n';
+        in.pos += i + 1;
+        break;
+      }
+    }
+    // No line end within reach; what is taken holds no CR LF.
+    const std::size_t take = std::min(avail, want);
     std::memcpy(line + n, src, take);
     n += take;
     in.pos += take;
-    if (lf != nullptr) break;
   }
   if (n == 0) return false;
   line[n] = '\0';

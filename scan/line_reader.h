@@ -1,9 +1,9 @@
 #pragma once
 // Reading the input in text mode, one line at a time.
 //
-// The file is read in blocks and translated in place: CR LF becomes LF
-// (also when the two bytes fall into different blocks), a lone CR stays,
-// and a byte 0x1A ends the input. From a character device the 0x1A and the
+// The file is read in blocks, and translated as lines are taken from them:
+// CR LF becomes LF (also when the two bytes fall into different blocks), a
+// lone CR stays, and a byte 0x1A ends the input. From a character device the 0x1A and the
 // rest of its block are dropped and reading goes on.
 #include <cstddef>
 
