@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 // How a double becomes text.
 //
@@ -26,6 +27,15 @@
 // (the first try may use p = 21: still below 2^123). Nothing is rounded by
 // floating point.
 //
+// Quotient path, the double q = n / d of integers with |n| <= 2^35: with
+// x = n / d exactly, the 17-digit value of q lies within
+// |x| * (2^-53 + 5 * 10^-17) < 1.7e-16 * |x| of x. In thousandths x is
+// a / |d| with a = 1000 |n| <= 1000 * 2^35, and unless that is exactly half
+// an integer, it lies at least 1 / (2 |d|) from the nearest half, much
+// farther than the 1.7e-16 * a / |d| < 0.006 / |d| the two roundings can move
+// it. So the text is that of the integer nearest to a / |d|, which is
+// estimated in floating point and confirmed by an exact integer test.
+//
 // Below 1e-4 the 17-digit value is at most 10^-4, which rounds to zero
 // thousandths. From 1e17 on (and for any double when called directly) the
 // general path finds the first 18 significant digits with fixed-size
@@ -34,6 +44,9 @@
 // time. The 18th digit alone decides the rounding half up.
 
 namespace lorvex {
+
+using number_text_detail::eight_digits;
+
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
@@ -141,17 +154,6 @@ std::uint64_t round_off_digits(std::uint64_t n, int s) {
     default:
       return round_off<17>(n);
   }
-}
-
-// Eight decimal digits of n < 10^8, one per byte (values 0 to 9), the
-// first digit in the lowest byte: split into lanes of four, two and one
-// digit by multiplications that stay within each lane.
-inline std::uint64_t eight_digits(std::uint64_t n) {
-  std::uint64_t x = (n / 10000) | ((n % 10000) << 32);
-  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
-  x = hundreds | ((x - hundreds * 100) << 16);
-  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Fu;
-  return tens | ((x - tens * 10) << 8);
 }
 
 // ".000" to ".999".
@@ -375,6 +377,37 @@ char* format_number(double v, char* out) {
   }
   return format_number_wide(v, out);
 }
+
+quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
+  quotient_form q{scale, d, d < 0 ? -1 : 0, 0, 1, 0, 0, 0};
+  if (d == 0) return q;  // every quotient is infinite or undefined
+  std::uint64_t factor = 1000 * static_cast<std::uint64_t>(scale);
+  std::uint64_t divisor = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
+  const std::uint64_t g = std::gcd(factor, divisor);
+  q.factor = factor / g;
+  q.divisor = divisor / g;
+  q.limit = 100000000;
+  if (q.divisor != 1) {
+    // floor(x / D) = floor(x * m / 2^(N + l)) for every x < 2^N, with
+    // l = ceil(log2 D) and m = floor(2^(N + l) / D) + 1 (Granlund and
+    // Montgomery). Here x = 2a + divisor < 2^47 and D = 2 divisor <= 2^32;
+    // N is raised, where l is small, so that N + l >= 64.
+    const std::uint64_t two_d = 2 * q.divisor;
+    const int l = static_cast<int>(std::bit_width(two_d - 1));
+    const int n = l >= 17 ? 47 : 64 - l;
+    q.reciprocal = static_cast<std::uint64_t>((u128{1} << (n + l)) / two_d) + 1;
+    q.shift = n + l - 64;
+  }
+  return q;
+}
+
+namespace number_text_detail {
+
+char* format_quotient_by_double(std::int32_t v, const quotient_form& q, char* out) {
+  return format_number(v * static_cast<double>(q.scale) / q.d, out);
+}
+
+}  // namespace number_text_detail
 
 char* format_number_exact(double v, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);

@@ -9,8 +9,10 @@
 // that rounds to zero keeps its "-"; both zeros are "0.000". Positive
 // infinity is "1.#IO"; negative infinity and NaN are "-1.#IO". The decimal
 // mark is always ".", whatever the locale.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace lorvex {
 
@@ -27,8 +29,77 @@ char* format_number(double v, char* out);
 // uses it where its fast path does not apply. Exposed for tests.
 char* format_number_exact(double v, char* out);
 
+// The double v * scale / d for many int32 v and one scale (1 to 16) and
+// divisor d: v * scale is exact, the division rounded once, as for a list
+// value times 16 over a clock rate. format_quotient writes the same text as
+// format_number of that double, but from integers wherever they decide the
+// thousandths: the thousandths are |v| * factor / divisor rounded to the
+// nearest integer, the fraction 1000 * scale / |d| reduced. Exact
+// half-thousandths, results of 100000 or more and d == 0 go through the
+// double. It stores up to 10 bytes at out.
+struct quotient_form {
+  std::int32_t scale;
+  std::int32_t d;
+  std::int64_t sign;         // -1 when d < 0, else 0
+  std::uint64_t factor;      // 0 when d == 0
+  std::uint64_t divisor;     // 1 when the thousandths are exact (and when d == 0)
+  std::uint64_t reciprocal;  // floor(x / (2 * divisor)) = (x * reciprocal) >> (64 + shift)
+  int shift;
+  std::uint64_t limit;  // thousandths from here on go through the double
+};
+quotient_form make_quotient_form(std::int32_t scale, std::int32_t d);
+inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out);
+
 // Writes the decimal text of n ("-" before a negative) and returns one past
 // its last character. At most 11 characters.
 char* format_int(std::int32_t n, char* out);
+
+namespace number_text_detail {
+
+// Eight decimal digits of n < 10^8, one per byte (values 0 to 9), the
+// first digit in the lowest byte: split into lanes of four, two and one
+// digit by multiplications that stay within each lane.
+inline std::uint64_t eight_digits(std::uint64_t n) {
+  std::uint64_t x = (n / 10000) | ((n % 10000) << 32);
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  x = hundreds | ((x - hundreds * 100) << 16);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  return tens | ((x - tens * 10) << 8);
+}
+
+[[gnu::noinline]] char* format_quotient_by_double(std::int32_t v, const quotient_form& q, char* out);
+
+}  // namespace number_text_detail
+
+// Defined here so that the per-value loop of a record line inlines it.
+inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out) {
+  __extension__ typedef unsigned __int128 u128;
+  // The sign of the quotient, and a = |v| * factor < 2^45, without a branch.
+  const std::int64_t signed_v = (v ^ q.sign) - q.sign;
+  const std::int64_t negative = signed_v >> 63;
+  std::uint64_t k = static_cast<std::uint64_t>((signed_v ^ negative) - negative) * q.factor;
+  if (q.divisor != 1) {
+    // k = floor((2a + divisor) / (2 divisor)): a / divisor rounded half up,
+    // unless that division is exact, which makes it a tie.
+    const std::uint64_t x = 2 * k + q.divisor;
+    k = static_cast<std::uint64_t>((static_cast<u128>(x) * q.reciprocal) >> 64) >> q.shift;
+    if (x == k * 2 * q.divisor) return number_text_detail::format_quotient_by_double(v, q, out);
+  }
+  if (k >= q.limit) return number_text_detail::format_quotient_by_double(v, q, out);
+
+  // The eight digits of k: five of the integer part, without its leading
+  // zeros but the last, then the point and three decimals.
+  const std::uint64_t digits = number_text_detail::eight_digits(k);
+  const int zeros = std::countr_zero(digits | (std::uint64_t{1} << 32)) >> 3;
+  const std::uint64_t text = digits | 0x3030303030303030u;
+  out[0] = '-';
+  out -= negative;
+  const std::uint64_t integer_text = (text & 0xFFFFFFFFFFu) >> (8 * zeros);
+  std::memcpy(out, &integer_text, 8);
+  out += 5 - zeros;
+  const auto decimals_text = static_cast<std::uint32_t>((text >> 32) & 0xFFFFFF00u) | '.';
+  std::memcpy(out, &decimals_text, 4);
+  return out + 4;
+}
 
 }  // namespace lorvex

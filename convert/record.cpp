@@ -19,7 +19,8 @@ void echo_piece(text_output& echo, const char* begin, const char* end) {
 
 record_fields record_fields_of(const scanned_line& s) {
   const std::int32_t f = s.fields_converted;
-  return {f >= 2 ? s.id_digits : "", f >= 3 ? s.clock_khz : 0, f >= 4 ? s.count : 0, f >= 5 ? s.ticks : 0,
+  static const char no_id[13] = {};
+  return {f >= 2 ? s.id_digits : no_id, f >= 3 ? s.clock_khz : 0, f >= 4 ? s.count : 0, f >= 5 ? s.ticks : 0,
           f >= 5 && s.has_value_list ? s.values_offset : -1};
 }
 
@@ -56,13 +57,13 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
                          bool add_trailer, text_output* echo) {
   const record_fields r = record_fields_of(s);
 
-  if (seq.has_previous && std::strncmp(seq.previous_id, r.id_digits, 12) == 0)
+  const std::size_t id_len = std::strlen(r.id_digits);  // at most 12
+  if (seq.has_previous && std::strcmp(seq.previous_id, r.id_digits) == 0)
     seq.sequence_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(seq.sequence_number) + 1u);
   else
     seq.sequence_number = 0;
   seq.has_previous = true;
-  std::strncpy(seq.previous_id, r.id_digits, 12);
-  seq.previous_id[12] = '\0';
+  std::memcpy(seq.previous_id, r.id_digits, id_len + 1);
 
   const double clock = r.clock_khz;
   const double period = r.ticks / clock;
@@ -74,8 +75,9 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   char* const head = reserve(out, head_max);
   char* p = head;
   *p++ = '*';
-  const std::size_t id_len = std::strlen(r.id_digits);
-  std::memcpy(p, r.id_digits, id_len);
+  // Twelve bytes at once, the id and what follows it, then only the id
+  // counted: a copy of variable length costs more than the whole head.
+  std::memcpy(p, r.id_digits, 12);
   p += id_len;
   *p++ = '.';
   p = format_int(seq.sequence_number, p);
@@ -88,26 +90,35 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   out.len = static_cast<std::size_t>(p - out.buf);
   if (echo != nullptr) echo_piece(*echo, head, p);
 
-  // The list is scanned first, then divided (a loop the compiler turns into
-  // vector divisions, each correctly rounded like a scalar one), then
-  // written: the conversions of successive values depend on nothing but
-  // their own value, and the processor can work on several at once.
+  // The list is scanned first, then converted: the conversions of
+  // successive values depend on nothing but their own value, and the
+  // processor can work on several at once. Each value's text is that of the
+  // double values[i] * 16.0 / clock, found with integer arithmetic.
   std::int32_t values[max_list_values];
   const int count =
       r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
-  double scaled[max_list_values];
-  for (int i = 0; i < count; ++i) scaled[i] = values[i] * 16.0 / clock;
   // A list value is at most 2^35 in magnitude: its piece takes at most 18
   // bytes, and the number text stores no further than that.
   constexpr std::size_t list_value_room = 24;
   static_assert(max_list_values * list_value_room <= output_block_size);
   p = reserve(out, static_cast<std::size_t>(count) * list_value_room);
-  for (int i = 0; i < count; ++i) {
-    char* const piece = p;
-    *p++ = ',';
-    *p++ = ' ';
-    p = format_number(scaled[i], p);
-    if (echo != nullptr) echo_piece(*echo, piece, p);
+  const quotient_form scaled = make_quotient_form(16, r.clock_khz);
+  if (echo != nullptr && echo->immediate) {  // a terminal sees each value as it comes
+    for (int i = 0; i < count; ++i) {
+      char* const piece = p;
+      *p++ = ',';
+      *p++ = ' ';
+      p = format_quotient(values[i], scaled, p);
+      echo_piece(*echo, piece, p);
+    }
+  } else {
+    char* const list = p;
+    for (int i = 0; i < count; ++i) {
+      *p++ = ',';
+      *p++ = ' ';
+      p = format_quotient(values[i], scaled, p);
+    }
+    if (echo != nullptr) put_raw(*echo, list, static_cast<std::size_t>(p - list));
   }
   out.len = static_cast<std::size_t>(p - out.buf);
   if (echo != nullptr) {
@@ -115,7 +126,8 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
     end_piece(*echo);
   }
   if (add_trailer) put_raw(out, ", 9999", 6);
-  put_text(out, "\n\n");
+  end_line(out);
+  end_line(out);
 }
 
 }  // namespace lorvex

@@ -19,7 +19,7 @@ struct sequence_state {
 // assigned. An id it did not assign is empty, a header field is 0, and
 // without the fourth separator the value list is empty (values_offset -1).
 struct record_fields {
-  const char* id_digits;
+  const char* id_digits;  // at most 12 digits, in at least 13 readable bytes
   std::int32_t clock_khz;
   std::int32_t count;
   std::int32_t ticks;

@@ -2,6 +2,7 @@
 // A buffered text-mode writer: every LF is written as CR LF, every other
 // byte unchanged. Used for the output file and for standard output.
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace lorvex {
@@ -24,6 +25,9 @@ void put_text(text_output& out, std::string_view text);
 // Appends bytes that hold no LF, unchanged.
 void put_raw(text_output& out, const char* p, std::size_t n);
 
+// Appends one line end (CR LF).
+inline void end_line(text_output& out);
+
 // Room for n more bytes (n <= output_block_size) at the end of the
 // buffer, written out first when needed. Bytes placed there count once
 // out.len is moved past them.
@@ -44,6 +48,11 @@ inline void end_piece(text_output& out) {
 inline char* reserve(text_output& out, std::size_t n) {
   if (output_block_size - out.len < n) flush_output(out);
   return out.buf + out.len;
+}
+
+inline void end_line(text_output& out) {
+  std::memcpy(reserve(out, 2), "\r\n", 2);
+  out.len += 2;
 }
 
 }  // namespace lorvex

@@ -1,6 +1,8 @@
 // Fuzzes the three-decimal text of a double: the fast paths of
 // format_number against the general path alone, for any 8 bytes taken as
-// a double (missing bytes are 0).
+// a double (missing bytes are 0). The same 8 bytes, taken as a list value
+// and a clock rate (two int32), check format_quotient against the exact
+// text of value * 16.0 / clock.
 //
 // Both must write the same text, and nothing past number_text_max bytes.
 // The text is "1.#IO" for positive infinity, "-1.#IO" for negative
@@ -98,5 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view exact = format_into(exact_buf, lorvex::format_number_exact, v);
   if (fast != exact) fail(v, "the two paths differ", fast, exact);
   check_shape(v, exact);
+
+  std::int32_t value;
+  std::int32_t clock;
+  std::memcpy(&value, bytes, sizeof value);
+  std::memcpy(&clock, bytes + sizeof value, sizeof clock);
+  const double q = value * 16.0 / clock;
+  const lorvex::quotient_form form = lorvex::make_quotient_form(16, clock);
+  const std::string_view quotient = format_into(
+      fast_buf, [&](double, char* out) { return lorvex::format_quotient(value, form, out); }, q);
+  const std::string_view quotient_exact = format_into(exact_buf, lorvex::format_number_exact, q);
+  if (quotient != quotient_exact) fail(q, "quotient and double differ", quotient, quotient_exact);
   return 0;
 }

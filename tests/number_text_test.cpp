@@ -298,6 +298,57 @@ TEST(NumberText, AgreesWithReferenceAtPowersOfTenAndTwo) {
   for (int b = -1074; b <= 1023; ++b) agreement.check_around(std::ldexp(1.0, b));
 }
 
+// format_quotient against format_number of the double it stands for.
+// Divisors: the usual clock rates (some dividing 16000, where the
+// thousandths are exact multiples), odd and prime ones, powers of two and
+// even ones with exact half-thousandths, negative ones, the extremes and 0.
+TEST(NumberText, QuotientAgreesWithTheDouble) {
+  constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t divisors[] = {1000, 2000, 500,   10000,  16000,   1,           2,       3,     7,
+                                   999,  1024, 32768, 64000,  128000,  67108864,    12345,   48000, 1000000,
+                                   -1,   -7,   -1000, -64000, int_max, int_min + 1, int_min, 0};
+  std::mt19937_64 rng(29);
+  long compared = 0;
+  long failures = 0;
+  for (const std::int32_t scale : {16, 1}) {
+    for (const std::int32_t d : divisors) {
+      const quotient_form form = make_quotient_form(scale, d);
+      const auto check = [&](std::int32_t v) {
+        char fast[number_text_max];
+        char* const fast_end = format_quotient(v, form, fast);
+        EXPECT_LE(fast_end - fast, 18);
+        const std::string expected = text_of(v * static_cast<double>(scale) / d);
+        ++compared;
+        if (std::string(fast, fast_end) != expected && ++failures <= 20)
+          ADD_FAILURE() << v << " * " << scale << " / " << d << ": \"" << std::string(fast, fast_end)
+                        << "\", not \"" << expected << "\"";
+      };
+      for (const std::int32_t v : {0, 1, -1, 2, -2, int_max, int_min, int_min + 1}) check(v);
+      // Values of every hexadecimal length, both signs.
+      for (int i = 0; i < 4000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(rng() >> (32 + 4 * (i % 8)));
+        check(static_cast<std::int32_t>(i % 2 ? bits : 0u - bits));
+      }
+      // Around half-thousandths: v next to (j + 1/2) |d| / (1000 scale),
+      // which hits the exact halves where there are any.
+      if (d == 0) continue;
+      const double step = std::fabs(static_cast<double>(d)) / (1000.0 * scale);
+      for (int i = 0; i < 2000; ++i) {
+        const double j = static_cast<double>(rng() % 100000000) + 0.5;
+        const double center = std::nearbyint(j * step);
+        if (center > int_max - 2) continue;
+        for (int delta = -1; delta <= 1; ++delta) {
+          const auto v = static_cast<std::int32_t>(center) + delta;
+          check(v);
+          check(-v);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0) << "of " << compared;
+}
+
 TEST(NumberText, FormatsIntegers) {
   const struct {
     std::int32_t n;
