@@ -1,6 +1,8 @@
 // Cost of one number's text: format_number on the numbers a timing file
 // gives (list values, rates, periods), on random doubles of every magnitude,
-// and the general exact path alone on the realistic numbers.
+// and the general exact path alone on the realistic numbers; and
+// format_quotient, the converter's path for list values, on the same list
+// values given as value and clock rate.
 //
 // Each iteration formats one number of a fixed pool, so the time column
 // reads as nanoseconds per number; "chars" is the mean length of the text.
@@ -37,9 +39,16 @@ std::uint32_t logger_number(std::mt19937_64& rng, int max_digits) {
   return low + static_cast<std::uint32_t>(rng() % (high - low));
 }
 
+// A list value as the converter sees it: the value and its clock rate.
+struct list_value {
+  std::int32_t value;
+  int clock;  // index into clocks_khz
+};
+
 struct realistic_numbers {
   std::vector<double> mix;  // in record order: rate, period, values
   std::vector<double> values;
+  std::vector<list_value> list;  // the same values
   std::vector<double> rates;
   std::vector<double> periods;
 };
@@ -50,7 +59,8 @@ const realistic_numbers& realistic() {
     realistic_numbers r;
     std::mt19937_64 rng(20261211);
     while (r.values.size() < pool_size || r.rates.size() < pool_size || r.mix.size() < pool_size) {
-      const double clock = clocks_khz[rng() % 4];
+      const int clock_index = static_cast<int>(rng() % 4);
+      const double clock = clocks_khz[clock_index];
       const double count = static_cast<double>(logger_number(rng, 4));
       const double ticks = static_cast<double>(logger_number(rng, 5));
       const double period = ticks / clock;
@@ -65,11 +75,13 @@ const realistic_numbers& realistic() {
         if (rng() % 500 == 0) v = -v;
         const double value = v * 16.0 / clock;
         r.values.push_back(value);
+        r.list.push_back({static_cast<std::int32_t>(v), clock_index});
         r.mix.push_back(value);
       }
     }
     r.mix.resize(pool_size);
     r.values.resize(pool_size);
+    r.list.resize(pool_size);
     r.rates.resize(pool_size);
     r.periods.resize(pool_size);
     return r;
@@ -117,10 +129,32 @@ void exact_realistic_mix(benchmark::State& s) {
   format_pool(s, lorvex::format_number_exact, realistic().mix);
 }
 
+// The forms are made once per clock rate, as the converter makes one per
+// record line.
+void quotient_list_values(benchmark::State& state) {
+  lorvex::quotient_form forms[4];
+  for (int c = 0; c < 4; ++c)
+    forms[c] = lorvex::make_quotient_form(16, static_cast<std::int32_t>(clocks_khz[c]));
+  const std::vector<list_value>& pool = realistic().list;
+  char text[lorvex::number_text_max];
+  std::size_t i = 0;
+  std::size_t chars = 0;
+  for (auto _ : state) {
+    char* const end = lorvex::format_quotient(pool[i].value, forms[pool[i].clock], text);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+    chars += static_cast<std::size_t>(end - text);
+    i = (i + 1) & (pool_size - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["chars"] = static_cast<double>(chars) / static_cast<double>(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(format_realistic_mix);
 BENCHMARK(format_list_values);
+BENCHMARK(quotient_list_values);
 BENCHMARK(format_rates);
 BENCHMARK(format_periods);
 BENCHMARK(format_random_bits);
