@@ -57,13 +57,14 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
                          bool add_trailer, text_output* echo) {
   const record_fields r = record_fields_of(s);
 
-  const std::size_t id_len = std::strlen(r.id_digits);  // at most 12
-  if (seq.has_previous && std::strcmp(seq.previous_id, r.id_digits) == 0)
+  const std::size_t id_len = strnlen(r.id_digits, 12);
+  if (seq.has_previous && std::strncmp(seq.previous_id, r.id_digits, 12) == 0)
     seq.sequence_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(seq.sequence_number) + 1u);
   else
     seq.sequence_number = 0;
   seq.has_previous = true;
-  std::memcpy(seq.previous_id, r.id_digits, id_len + 1);
+  std::memcpy(seq.previous_id, r.id_digits, id_len);
+  seq.previous_id[id_len] = '\0';
 
   const double clock = r.clock_khz;
   const double period = r.ticks / clock;
