@@ -24,12 +24,15 @@ void trace_scan(text_output& console, const scanned_line& s) {
   put_raw(console, text, static_cast<std::size_t>(p - text));
   end_piece(console);
 
-  // The id holds at most 12 digits, so the column is never cut.
-  char column[14];
-  const std::size_t len = std::strlen(s.id_digits);
-  std::memset(column, ' ', sizeof column - len);
-  std::memcpy(column + sizeof column - len, s.id_digits, len);
-  put_raw(console, column, sizeof column);
+  // The id holds at most 12 digits, so the column is never cut. Twelve
+  // bytes are copied whatever its length, the id and what follows it: a
+  // copy of variable length costs more for so few bytes.
+  constexpr std::size_t width = 14;
+  char column[width + 12];
+  const std::size_t len = strnlen(s.id_digits, 12);
+  std::memset(column, ' ', width);
+  std::memcpy(column + width - len, s.id_digits, 12);
+  put_raw(console, column, width);
   end_piece(console);
 }
 

@@ -63,9 +63,8 @@ void scan_line(const char* line, scanned_line& s) {
 
   p = skip_white(p);
   int n = 0;
-  while (n < 12 && is_digit(p[n])) ++n;
+  for (; n < 12 && is_digit(p[n]); ++n) s.id_digits[n] = p[n];
   if (n == 0) return;
-  std::memcpy(s.id_digits, p, static_cast<std::size_t>(n));
   s.id_digits[n] = '\0';
   p += n;
   s.fields_converted = 2;
