@@ -103,9 +103,9 @@ const std::vector<double>& random_bits() {
   return numbers;
 }
 
-using formatter = char* (*)(double, char*);
-
-void format_pool(benchmark::State& state, formatter format, const std::vector<double>& pool) {
+// Formats one number of the pool per iteration with format(number, text).
+template <typename Number, typename Format>
+void format_pool(benchmark::State& state, Format format, const std::vector<Number>& pool) {
   char text[lorvex::number_text_max];
   std::size_t i = 0;
   std::size_t chars = 0;
@@ -135,19 +135,10 @@ void quotient_list_values(benchmark::State& state) {
   lorvex::quotient_form forms[4];
   for (int c = 0; c < 4; ++c)
     forms[c] = lorvex::make_quotient_form(16, static_cast<std::int32_t>(clocks_khz[c]));
-  const std::vector<list_value>& pool = realistic().list;
-  char text[lorvex::number_text_max];
-  std::size_t i = 0;
-  std::size_t chars = 0;
-  for (auto _ : state) {
-    char* const end = lorvex::format_quotient(pool[i].value, forms[pool[i].clock], text);
-    benchmark::DoNotOptimize(end);
-    benchmark::ClobberMemory();
-    chars += static_cast<std::size_t>(end - text);
-    i = (i + 1) & (pool_size - 1);
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["chars"] = static_cast<double>(chars) / static_cast<double>(state.iterations());
+  const auto format = [&forms](const list_value& v, char* out) {
+    return lorvex::format_quotient(v.value, forms[v.clock], out);
+  };
+  format_pool(state, format, realistic().list);
 }
 
 }  // namespace
