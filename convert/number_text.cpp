@@ -33,8 +33,10 @@
 // a / |d| with a = 1000 |n| <= 1000 * 2^35, and unless that is exactly half
 // an integer, it lies at least 1 / (2 |d|) from the nearest half, much
 // farther than the 1.7e-16 * a / |d| < 0.006 / |d| the two roundings can move
-// it. So the text is that of the integer nearest to a / |d|, which is
-// estimated in floating point and confirmed by an exact integer test.
+// it. So the text is that of the integer nearest to a / |d|: with the
+// fraction 1000 |n| / |d| reduced, a product when the divisor is left 1,
+// else an exact division by a reciprocal multiplication, in which a
+// remainder of zero marks the exact half.
 //
 // Below 1e-4 the 17-digit value is at most 10^-4, which rounds to zero
 // thousandths. From 1e17 on (and for any double when called directly) the
@@ -381,8 +383,8 @@ char* format_number(double v, char* out) {
 quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
   quotient_form q{scale, d, d < 0 ? -1 : 0, 0, 1, 0, 0, 0};
   if (d == 0) return q;  // every quotient is infinite or undefined
-  std::uint64_t factor = 1000 * static_cast<std::uint64_t>(scale);
-  std::uint64_t divisor = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
+  const std::uint64_t factor = 1000 * static_cast<std::uint64_t>(scale);
+  const std::uint64_t divisor = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
   const std::uint64_t g = std::gcd(factor, divisor);
   q.factor = factor / g;
   q.divisor = divisor / g;

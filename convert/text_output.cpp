@@ -56,7 +56,7 @@ void put_text(text_output& out, std::string_view text) {
     const char* stop = lf != nullptr ? static_cast<const char*>(lf) : end;
     put_raw(out, p, static_cast<std::size_t>(stop - p));
     if (lf == nullptr) break;
-    put_raw(out, "\r\n", 2);
+    end_line(out);
     p = stop + 1;
   }
 }

@@ -3,8 +3,8 @@
 //
 // The file is read in blocks, and translated as lines are taken from them:
 // CR LF becomes LF (also when the two bytes fall into different blocks), a
-// lone CR stays, and a byte 0x1A ends the input. From a character device the 0x1A and the
-// rest of its block are dropped and reading goes on.
+// lone CR stays, and a byte 0x1A ends the input. From a character device
+// the 0x1A and the rest of its block are dropped and reading goes on.
 #include <cstddef>
 
 namespace lorvex {
@@ -28,8 +28,8 @@ struct input_file {
 // Prepares in for reading the open descriptor fd.
 void attach_input(input_file& in, int fd);
 
-// Reads the next line into line (room for line_buffer_size bytes): up to and including its LF, at most
-// line_max characters, then a zero byte. Returns false, leaving line as it
+// Reads the next line into line (room for line_buffer_size bytes): up to
+// and including its LF, at most line_max characters, then a zero byte. Returns false, leaving line as it
 // was, when not a single character was left. Sets in.ended when the read
 // stopped for want of characters (end of input or read error), never when
 // it stopped at a LF or at the length limit.
