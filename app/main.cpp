@@ -1,3 +1,7 @@
 #include "app/run.h"
+#include "os/os.h"
 
-int main(int argc, char** argv) { return lorvex::run(argc, argv); }
+int main(int argc, char** argv) {
+  const lorvex::os::argument_list args = lorvex::os::start_process(argc, argv);
+  return lorvex::run(args.argc(), args.argv.data());
+}

@@ -1,39 +1,20 @@
 #include "app/run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
-#include "app/build_stamp.h"
 #include "app/options.h"
-#include "console/console.h"
+#include "base/build_stamp.h"
 #include "console/keypress.h"
 #include "console/trace.h"
 #include "convert/record.h"
+#include "os/os.h"
 #include "scan/line_reader.h"
 #include "scan/line_scan.h"
 
 namespace lorvex {
 namespace {
-
-// A closed 0, 1 or 2 would be handed to one of the files by open(), and
-// console text would then land in it: give each closed one /dev/null.
-void reopen_standard_streams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (got >= 0 && got != fd) {
-      ::dup2(got, fd);
-      ::close(got);
-    }
-  }
-}
 
 // One console print, made of several texts.
 void say(text_output& console, std::initializer_list<std::string_view> texts) {
@@ -48,31 +29,6 @@ void print_usage(text_output& console) {
                 "options: \n", "-q enable quiet mode\n", "-d enable debug level 1 (keypress stops) \n",
                 "-D enable debug level 2 (no action at this time)\n",
                 "-N add a trailing number to the end of each sequence\n"});
-}
-
-// Opens the input for reading; a directory counts as unreadable.
-int open_input(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// True when name is the very regular file that in_fd reads, under any
-// spelling or link; opening it for writing would empty the input.
-bool is_same_file(int in_fd, const char* name) {
-  struct stat in_st;
-  struct stat out_st;
-  return ::fstat(in_fd, &in_st) == 0 && ::stat(name, &out_st) == 0 && S_ISREG(in_st.st_mode) &&
-         in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino;
-}
-
-int open_output(const char* name) {
-  return ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
 }  // namespace
@@ -112,12 +68,9 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
 }
 
 int run(int argc, const char* const* argv) {
-  reopen_standard_streams();
-  // A reader of standard output that goes away must not end the run.
-  std::signal(SIGPIPE, SIG_IGN);
-
   text_output console;
-  attach_console(console);
+  const os::file standard_output = os::standard_output();
+  attach_output(console, standard_output, os::is_interactive(standard_output));
 
   command_line cmd;
   if (!parse_command_line(argc, argv, cmd)) {
@@ -128,16 +81,18 @@ int run(int argc, const char* const* argv) {
   const run_options& opt = cmd.options;
   say(console, {"lorvex ", cmd.input_name, " ", cmd.output_name, " : ", build_date, " ", build_time, "\n"});
 
-  const int in_fd = open_input(cmd.input_name);
-  if (in_fd < 0) {
+  const os::file in_fd = os::open_input(cmd.input_name);
+  if (in_fd == os::no_file) {
     say(console, {"Can not read ", cmd.input_name, "\n"});
     flush_output(console);
     return exit_cannot_read;
   }
-  const int out_fd = is_same_file(in_fd, cmd.output_name) ? -1 : open_output(cmd.output_name);
-  if (out_fd < 0) {
+  // Creating the output would empty an input of the same name.
+  const os::file out_fd =
+      os::is_same_file(in_fd, cmd.output_name) ? os::no_file : os::open_output(cmd.output_name);
+  if (out_fd == os::no_file) {
     say(console, {"Can not write ", cmd.output_name, "\n"});
-    ::close(in_fd);
+    os::close(in_fd);
     flush_output(console);
     return exit_cannot_write;
   }
@@ -148,7 +103,7 @@ int run(int argc, const char* const* argv) {
   attach_output(out, out_fd, false);
   convert_file(in, out, opt, console);
 
-  ::close(in_fd);
+  os::close(in_fd);
   const bool written = close_output(out);
   int status = exit_ok;
   if (in.failed) {

@@ -1,7 +1,7 @@
 #pragma once
 // The run driver: command line, both files, the read loop, exit status.
 #include "app/options.h"
-#include "convert/text_output.h"
+#include "base/text_output.h"
 #include "scan/line_reader.h"
 
 namespace lorvex {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "convert/number_text.h"
+#include "base/int_text.h"
 
 namespace lorvex {
 

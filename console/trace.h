@@ -4,8 +4,7 @@
 // convert_data_record itself.
 #include <cstdint>
 
-#include "convert/record.h"
-#include "convert/text_output.h"
+#include "base/text_output.h"
 #include "scan/line_scan.h"
 
 namespace lorvex {

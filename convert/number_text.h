@@ -50,10 +50,6 @@ struct quotient_form {
 quotient_form make_quotient_form(std::int32_t scale, std::int32_t d);
 inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out);
 
-// Writes the decimal text of n ("-" before a negative) and returns one past
-// its last character. At most 11 characters.
-char* format_int(std::int32_t n, char* out);
-
 namespace number_text_detail {
 
 // Eight decimal digits of n < 10^8, one per byte (values 0 to 9), the

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/build_stamp.h"
+#include "base/build_stamp.h"
+#include "base/int_text.h"
 #include "convert/number_text.h"
+#include "os/os.h"
 
 namespace lorvex {
 namespace {
@@ -17,26 +19,17 @@ void echo_piece(text_output& echo, const char* begin, const char* end) {
 
 }  // namespace
 
-record_fields record_fields_of(const scanned_line& s) {
-  const std::int32_t f = s.fields_converted;
-  static const char no_id[13] = {};
-  return {f >= 2 ? s.id_digits : no_id, f >= 3 ? s.clock_khz : 0, f >= 4 ? s.count : 0, f >= 5 ? s.ticks : 0,
-          f >= 5 && s.has_value_list ? s.values_offset : -1};
-}
-
-void format_time_stamp(std::time_t t, char* out) {
+void format_time_stamp(std::int64_t t, char* out) {
   static const char days[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char months[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm tm;
-  if (localtime_r(&t, &tm) == nullptr || tm.tm_wday < 0 || tm.tm_wday > 6 || tm.tm_mon < 0 ||
-      tm.tm_mon > 11) {
+  os::calendar_time c;
+  if (!os::local_time(t, c) || c.weekday < 0 || c.weekday > 6 || c.month < 0 || c.month > 11) {
     std::strcpy(out, "(null)");
     return;
   }
-  std::snprintf(out, time_stamp_size, "%s %s %02d %02d:%02d:%02d %04lld\n", days[tm.tm_wday],
-                months[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<long long>(tm.tm_year) + 1900);
+  std::snprintf(out, time_stamp_size, "%s %s %02d %02d:%02d:%02d %04lld\n", days[c.weekday], months[c.month],
+                c.day, c.hour, c.minute, c.second, static_cast<long long>(c.year));
 }
 
 void write_output_header(text_output& out) {
@@ -46,7 +39,7 @@ void write_output_header(text_output& out) {
   put_text(out, build_time);
   put_text(out, "\n# run on ");
   char stamp[time_stamp_size];
-  format_time_stamp(std::time(nullptr), stamp);
+  format_time_stamp(os::now(), stamp);
   put_text(out, stamp);
   put_text(out, "\n");
 }
@@ -88,7 +81,7 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   *p++ = ',';
   *p++ = ' ';
   p = format_number(period, p);
-  out.len = static_cast<std::size_t>(p - out.buf);
+  out.len = static_cast<std::size_t>(p - out.buf.get());
   if (echo != nullptr) echo_piece(*echo, head, p);
 
   // The list is scanned first, then converted: the conversions of
@@ -124,7 +117,7 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
     }
     if (echo != nullptr) put_raw(*echo, list, static_cast<std::size_t>(p - list));
   }
-  out.len = static_cast<std::size_t>(p - out.buf);
+  out.len = static_cast<std::size_t>(p - out.buf.get());
   if (echo != nullptr) {
     put_text(*echo, "\n");
     end_piece(*echo);

@@ -27,11 +27,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/build_stamp.h"
 #include "app/options.h"
 #include "app/run.h"
+#include "base/build_stamp.h"
+#include "base/text_output.h"
 #include "convert/number_text.h"
-#include "convert/text_output.h"
 #include "scan/line_reader.h"
 
 namespace {

@@ -1,10 +1,6 @@
 #include "scan/line_reader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace lorvex {
@@ -21,9 +17,7 @@ bool refill(input_file& in) {
       start = 1;
       in.held_cr = false;
     }
-    ssize_t n;
-    do n = ::read(in.fd, in.block + start, input_block_size);
-    while (n < 0 && errno == EINTR);
+    std::ptrdiff_t n = os::read(in.fd, in.block.get() + start, input_block_size);
     if (n < 0) {
       in.failed = true;
       n = 0;
@@ -31,9 +25,9 @@ bool refill(input_file& in) {
     if (n == 0) in.source_done = true;
     std::size_t len = start + static_cast<std::size_t>(n);
     if (n > 0) {
-      const void* eof = std::memchr(in.block + start, 0x1A, static_cast<std::size_t>(n));
+      const void* eof = std::memchr(in.block.get() + start, 0x1A, static_cast<std::size_t>(n));
       if (eof != nullptr) {
-        len = static_cast<std::size_t>(static_cast<const unsigned char*>(eof) - in.block);
+        len = static_cast<std::size_t>(static_cast<const unsigned char*>(eof) - in.block.get());
         if (!in.is_device) in.source_done = true;
       }
     }
@@ -50,11 +44,9 @@ bool refill(input_file& in) {
 
 }  // namespace
 
-void attach_input(input_file& in, int fd) {
+void attach_input(input_file& in, os::file fd) {
   in.fd = fd;
-  in.is_device = false;
-  struct stat st;
-  if (::fstat(fd, &st) == 0) in.is_device = S_ISCHR(st.st_mode);
+  in.is_device = os::is_char_device(fd);
   in.ended = in.failed = in.source_done = in.held_cr = false;
   in.pos = in.len = 0;
 }
@@ -66,7 +58,7 @@ bool read_line(input_file& in, char* line) {
       in.ended = true;
       break;
     }
-    const unsigned char* src = in.block + in.pos;
+    const unsigned char* src = in.block.get() + in.pos;
     const std::size_t avail = in.len - in.pos;
     const std::size_t want = line_max - n;
     // A CR LF is one character: the LF may lie one byte further.

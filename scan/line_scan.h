@@ -25,6 +25,19 @@ struct scanned_line {
   bool has_value_list = false;
 };
 
+// What a data record line is converted from: only what its own scan
+// assigned. An id it did not assign is empty, a header field is 0, and
+// without the fourth separator the value list is empty (values_offset -1).
+struct record_fields {
+  const char* id_digits;  // at most 12 digits, in at least 13 readable bytes
+  std::int32_t clock_khz;
+  std::int32_t count;
+  std::int32_t ticks;
+  std::int32_t values_offset;
+};
+
+record_fields record_fields_of(const scanned_line& s);
+
 // Scans line into s. Assigns only the fields the grammar reaches; the
 // others keep what an earlier scan left. The caller clears kind first.
 void scan_line(const char* line, scanned_line& s);

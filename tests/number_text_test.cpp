@@ -1,4 +1,5 @@
 #include "convert/number_text.h"
+#include "base/int_text.h"
 
 #include <gtest/gtest.h>
 

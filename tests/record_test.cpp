@@ -1,8 +1,5 @@
 #include "convert/record.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,19 +14,19 @@
 namespace lorvex {
 namespace {
 
-// An output in memory: a text_output on a memfd.
-struct memory_output {
-  memory_output() : out(std::make_unique<text_output>()) {
-    attach_output(*out, ::memfd_create("lorvex-test", 0), false);
+// An output into a file of its own, read back as bytes.
+struct captured_output {
+  explicit captured_output(const std::string& name) : path(dir.path(name)) {
+    attach_output(out, os::open_output(path.c_str()), false);
   }
-  ~memory_output() { ::close(out->fd); }
+  ~captured_output() { os::close(out.fd); }
   std::string bytes() {
-    flush_output(*out);
-    std::string s(static_cast<std::size_t>(::lseek(out->fd, 0, SEEK_END)), '\0');
-    EXPECT_EQ(::pread(out->fd, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
-    return s;
+    flush_output(out);
+    return test::read_file(path);
   }
-  std::unique_ptr<text_output> out;
+  test::temp_dir dir;
+  std::string path;
+  text_output out;
 };
 
 struct converted {
@@ -40,15 +37,15 @@ struct converted {
 // Scans each line and writes comments and records as the read loop does.
 converted convert_lines(const std::vector<std::string>& lines, bool add_trailer = false,
                         sequence_state seq = {}) {
-  memory_output file;
-  memory_output echo;
+  captured_output file("file");
+  captured_output echo("echo");
   scanned_line s;
   for (std::string line : lines) {
     line.append(value_list_padding, '\0');  // the room after a line in its buffer
     s.kind = 0;
     scan_line(line.c_str(), s);
-    if (s.kind == '#') copy_comment_line(*file.out, line.c_str());
-    if (s.kind == '*') convert_data_record(*file.out, s, line.c_str(), seq, add_trailer, echo.out.get());
+    if (s.kind == '#') copy_comment_line(file.out, line.c_str());
+    if (s.kind == '*') convert_data_record(file.out, s, line.c_str(), seq, add_trailer, &echo.out);
   }
   return {file.bytes(), echo.bytes()};
 }

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/build_stamp.h"
+#include "base/build_stamp.h"
 #include "tests/test_support.h"
 
 namespace lorvex {

@@ -16,7 +16,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/build_stamp.h"
+#include "base/build_stamp.h"
 
 extern char** environ;
 

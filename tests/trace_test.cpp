@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/build_stamp.h"
+#include "base/build_stamp.h"
 #include "tests/test_support.h"
 
 namespace lorvex {

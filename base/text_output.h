@@ -3,21 +3,26 @@
 // byte unchanged. Used for the output file and for standard output.
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
+
+#include "os/os.h"
 
 namespace lorvex {
 
 inline constexpr std::size_t output_block_size = 128 * 1024;
 
 struct text_output {
-  int fd = -1;
+  os::file fd = os::no_file;
   bool immediate = false;  // write out every piece at once (a terminal)
   bool failed = false;     // a write failed; everything after it is dropped
   std::size_t len = 0;
-  char buf[output_block_size];
+  // Allocated once with the writer, never on the stack: the program runs
+  // with a small stack.
+  std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(output_block_size);
 };
 
-void attach_output(text_output& out, int fd, bool immediate);
+void attach_output(text_output& out, os::file fd, bool immediate);
 
 // Appends text, LF written as CR LF.
 void put_text(text_output& out, std::string_view text);
@@ -36,8 +41,8 @@ inline char* reserve(text_output& out, std::size_t n);
 // Writes out what is buffered. Returns false once any write has failed.
 bool flush_output(text_output& out);
 
-// Flushes, then closes the descriptor. Returns false when a write or the
-// close failed.
+// Flushes, then closes the file. Returns false when a write or the close
+// failed.
 bool close_output(text_output& out);
 
 // End of one print: a terminal sees it at once.
@@ -47,7 +52,7 @@ inline void end_piece(text_output& out) {
 
 inline char* reserve(text_output& out, std::size_t n) {
   if (output_block_size - out.len < n) flush_output(out);
-  return out.buf + out.len;
+  return out.buf.get() + out.len;
 }
 
 inline void end_line(text_output& out) {

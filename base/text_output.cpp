@@ -1,29 +1,10 @@
-#include "convert/text_output.h"
+#include "base/text_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace lorvex {
-namespace {
 
-bool write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-}  // namespace
-
-void attach_output(text_output& out, int fd, bool immediate) {
+void attach_output(text_output& out, os::file fd, bool immediate) {
   out.fd = fd;
   out.immediate = immediate;
   out.failed = false;
@@ -31,7 +12,7 @@ void attach_output(text_output& out, int fd, bool immediate) {
 }
 
 bool flush_output(text_output& out) {
-  if (out.len > 0 && !out.failed && !write_all(out.fd, out.buf, out.len)) out.failed = true;
+  if (out.len > 0 && !out.failed && !os::write(out.fd, out.buf.get(), out.len)) out.failed = true;
   out.len = 0;
   return !out.failed;
 }
@@ -39,9 +20,9 @@ bool flush_output(text_output& out) {
 void put_raw(text_output& out, const char* p, std::size_t n) {
   while (n > 0) {
     if (out.len == output_block_size) flush_output(out);
-    std::size_t room = output_block_size - out.len;
-    std::size_t take = n < room ? n : room;
-    std::memcpy(out.buf + out.len, p, take);
+    const std::size_t room = output_block_size - out.len;
+    const std::size_t take = n < room ? n : room;
+    std::memcpy(out.buf.get() + out.len, p, take);
     out.len += take;
     p += take;
     n -= take;
@@ -63,9 +44,8 @@ void put_text(text_output& out, std::string_view text) {
 
 bool close_output(text_output& out) {
   flush_output(out);
-  // After EINTR the descriptor is closed all the same on Linux.
-  if (::close(out.fd) != 0 && errno != EINTR) out.failed = true;
-  out.fd = -1;
+  if (!os::close(out.fd)) out.failed = true;
+  out.fd = os::no_file;
   return !out.failed;
 }
 

@@ -1,4 +1,4 @@
-#include "app/build_stamp.h"
+#include "base/build_stamp.h"
 
 // The compiler takes __DATE__ and __TIME__ from SOURCE_DATE_EPOCH when it is
 // set, so a reproducible build gets a reproducible stamp.
