@@ -81,9 +81,14 @@ int run(int argc, const char* const* argv) {
   const run_options& opt = cmd.options;
   say(console, {"lorvex ", cmd.input_name, " ", cmd.output_name, " : ", build_date, " ", build_time, "\n"});
 
+  // The input is read before the output is created: an input that opens
+  // but cannot be read leaves the output as it was.
+  input_file in;
   const os::file in_fd = os::open_input(cmd.input_name);
-  if (in_fd == os::no_file) {
+  if (in_fd != os::no_file) attach_input(in, in_fd);
+  if (in_fd == os::no_file || !read_first_block(in)) {
     say(console, {"Can not read ", cmd.input_name, "\n"});
+    if (in_fd != os::no_file) os::close(in_fd);
     flush_output(console);
     return exit_cannot_read;
   }
@@ -97,9 +102,7 @@ int run(int argc, const char* const* argv) {
     return exit_cannot_write;
   }
 
-  input_file in;
   text_output out;
-  attach_input(in, in_fd);
   attach_output(out, out_fd, false);
   convert_file(in, out, opt, console);
 

@@ -28,8 +28,11 @@ argument_list start_process(int argc, char** argv) {
       ::close(got);
     }
   }
-  // A reader of standard output that goes away must not end the run.
+  // A reader of standard output that goes away, and a write past the
+  // file-size limit, make the write fail (EPIPE, EFBIG) instead of ending
+  // the run; the failed write then takes the program's own paths.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 
   argument_list args;
   for (int i = 0; i < argc; ++i) args.text.emplace_back(argv[i]);

@@ -51,11 +51,17 @@ void attach_input(input_file& in, os::file fd) {
   in.pos = in.len = 0;
 }
 
+bool read_first_block(input_file& in) {
+  refill(in);
+  return !in.failed;
+}
+
 bool read_line(input_file& in, char* line) {
   std::size_t n = 0;
   while (n < line_max) {
     if (in.pos == in.len && !refill(in)) {
       in.ended = true;
+      if (in.failed) return false;  // what a read error cut short is no line
       break;
     }
     const unsigned char* src = in.block.get() + in.pos;

@@ -34,12 +34,18 @@ struct input_file {
 // Prepares in for reading the open file fd.
 void attach_input(input_file& in, os::file fd);
 
+// Reads the first block, before anything else is done with the input, so
+// that an input that opens but cannot be read is found before the output
+// is created. Returns false when that read failed (in.failed).
+bool read_first_block(input_file& in);
+
 // Reads the next line into line (room for line_buffer_size bytes): up to
 // and including its LF, at most line_max characters, then a zero byte.
 // Returns false, leaving line as it was, when not a single character was
-// left. Sets in.ended when the read stopped for want of characters (end of
-// input or read error), never when it stopped at a LF or at the length
-// limit.
+// left, and when a read error cut the line short: such a piece is never
+// taken for a line. Sets in.ended when the read stopped for want of
+// characters (end of input or read error), never when it stopped at a LF
+// or at the length limit.
 bool read_line(input_file& in, char* line);
 
 }  // namespace lorvex

@@ -414,13 +414,13 @@ stty -g > after
             sc.open_tty()
             found = sc.mode()
             sc.open_fifo()
-            sc.wait_screen(r"LINE # 1\n", "the first line header")
+            # The run reads its first block before it creates the output.
+            sc.feed(COMMENT_1)
+            sc.wait_screen(r"LINE # 2\n", "the second line header")
             if "-d" in flags and not background:
                 self.check_keyboard_mode(sc, found)
             else:
                 check_equal(sc.mode(), found, "while running, the terminal mode is untouched")
-            sc.feed(COMMENT_1)
-            sc.wait_screen(r"LINE # 2\n", "the second line header")
             sc.feed(RECORD_IN)
             sc.wait_screen(re.escape(RECORD_ECHO) + r"\n+LINE # 3\n", "the record echo and the third line header")
             return sc
@@ -507,10 +507,9 @@ stty -g > after
             sc.wait_file("before")
             sc.open_tty()
             sc.open_fifo()
-            sc.wait_screen(r"LINE # 1\n", "the first line header")
-            check(sc.mode()[3] & termios.ICANON == 0, "while running, the terminal is switched (-icanon)")
             sc.feed(COMMENT_1)
             sc.wait_screen(r"LINE # 2\n", "the second line header")
+            check(sc.mode()[3] & termios.ICANON == 0, "while running, the terminal is switched (-icanon)")
             if keys:
                 sc.tmux.send(sc.pane, keys)
             else:
@@ -530,7 +529,6 @@ stty -g > after
         sc.open_tty()
         found = sc.mode()
         sc.open_fifo()
-        sc.wait_screen(r"LINE # 1\n", "the first line header")
         sc.feed(COMMENT_1)
         sc.wait_screen(r"LINE # 2\n", "the second line header")
         sc.tmux.send(sc.pane, "C-z")

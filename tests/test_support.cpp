@@ -54,6 +54,8 @@ run_result run_lorvex(const std::vector<std::string>& args, const run_setup& set
   const std::string console_path = tmp.path("console");
 
   std::vector<std::string> argv_s{LORVEX_BIN};
+  if (!setup.shell_setup.empty())
+    argv_s = {"/bin/bash", "-c", setup.shell_setup + "\nexec \"$0\" \"$@\"", LORVEX_BIN};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());

@@ -34,6 +34,9 @@ struct run_setup {
   bool close_stdin_and_stderr = false;
   std::vector<std::string> env;  // extra NAME=value entries
   std::string cwd;               // run in this folder when not empty
+  // Shell commands run just before lorvex replaces the shell ("ulimit -f
+  // 1024"); lorvex is started directly when empty.
+  std::string shell_setup;
 };
 
 // Runs lorvex with args (the program name is added).
