@@ -1,17 +1,20 @@
 #include "scan/line_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "os/os.h"
 #include "tests/test_support.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#endif
 
 namespace lorvex {
 namespace {
@@ -22,7 +25,7 @@ struct read_result {
   bool ended_at_last_read = false;
 };
 
-read_result read_all_fd(int fd) {
+read_result read_all_fd(os::file fd) {
   auto in = std::make_unique<input_file>();
   attach_input(*in, fd);
   char line[line_buffer_size];
@@ -39,9 +42,9 @@ read_result read_all_fd(int fd) {
 read_result read_all(const std::string& bytes) {
   test::temp_dir dir;
   test::write_file(dir.path("in"), bytes);
-  const int fd = ::open(dir.path("in").c_str(), O_RDONLY);
+  const os::file fd = os::open_input(dir.path("in").c_str());
   read_result r = read_all_fd(fd);
-  ::close(fd);
+  os::close(fd);
   return r;
 }
 
@@ -112,6 +115,7 @@ TEST(LineReader, CarriageReturnAtBlockBoundary) {
   }
 }
 
+#ifndef _WIN32
 // From a pipe, a CR that arrives alone waits for the byte after it.
 TEST(LineReader, CarriageReturnSplitAcrossPipeWrites) {
   int fds[2];
@@ -129,6 +133,7 @@ TEST(LineReader, CarriageReturnSplitAcrossPipeWrites) {
   ::close(fds[0]);
   EXPECT_EQ(r.lines, (std::vector<std::string>{"ab\n", "cd\re\n"}));
 }
+#endif
 
 }  // namespace
 }  // namespace lorvex

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os.h"
 #include "tests/test_support.h"
 
 namespace lorvex {
@@ -130,30 +131,41 @@ TEST(Record, LongestValuesOnALine) {
   EXPECT_EQ(c.echo, expected + "\r\n");
 }
 
+// The time stamp in UTC. On POSIX the zone is set through TZ. A Windows
+// program takes the system's zone; CTest runs the Windows suite with TZ=UTC,
+// which Wine takes for its zone, and elsewhere the test is skipped.
 TEST(Record, TimeStamp) {
+#ifdef _WIN32
+  os::calendar_time epoch;
+  if (!os::local_time(0, epoch) || epoch.year != 1970 || epoch.hour != 0)
+    GTEST_SKIP() << "the zone is not UTC";
+#else
   const char* old_tz = std::getenv("TZ");
   const std::string saved = old_tz != nullptr ? old_tz : "";
   ::setenv("TZ", "UTC", 1);
   ::tzset();
+#endif
   struct stamp_case {
-    std::time_t t;
+    std::int64_t t;
     const char* text;
   };
   const stamp_case cases[] = {
       {1299488702, "Mon Mar 07 09:05:02 2011\n"}, {2147483647, "Tue Jan 19 03:14:07 2038\n"},
       {2147483648, "Tue Jan 19 03:14:08 2038\n"}, {4102444800, "Fri Jan 01 00:00:00 2100\n"},
-      {-1, "Wed Dec 31 23:59:59 1969\n"},         {static_cast<std::time_t>(1) << 60, "(null)"},
+      {-1, "Wed Dec 31 23:59:59 1969\n"},         {std::int64_t{1} << 60, "(null)"},
   };
   for (const stamp_case& c : cases) {
     char text[time_stamp_size];
     format_time_stamp(c.t, text);
     EXPECT_STREQ(text, c.text) << c.t;
   }
+#ifndef _WIN32
   if (old_tz != nullptr)
     ::setenv("TZ", saved.c_str(), 1);
   else
     ::unsetenv("TZ");
   ::tzset();
+#endif
 }
 
 }  // namespace

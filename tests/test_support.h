@@ -21,11 +21,22 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
+// The lorvex executable and the shipped samples folder, as absolute paths.
+std::string lorvex_path();
+std::string samples_path();
+
+// "/dev/null", or "NUL" on Windows.
+const char* null_device();
+
 // How standard output of a run is connected.
-enum class stdout_to { file, closed, broken_pipe };
+enum class stdout_to {
+  file,
+  closed,  // POSIX: the descriptor closed; Windows: no console and no standard handles
+  broken_pipe,
+};
 
 struct run_result {
-  int status = -1;      // exit status as a shell sees it, or 128 + signal
+  int status = -1;      // exit status as a shell sees it (low 8 bits), or 128 + signal
   std::string console;  // standard output, as bytes
 };
 
@@ -34,13 +45,16 @@ struct run_setup {
   bool close_stdin_and_stderr = false;
   std::vector<std::string> env;  // extra NAME=value entries
   std::string cwd;               // run in this folder when not empty
-  // Shell commands run just before lorvex replaces the shell ("ulimit -f
-  // 1024"); lorvex is started directly when empty.
+  // POSIX: shell commands run just before lorvex replaces the shell
+  // ("ulimit -f 1024"); lorvex is started directly when empty.
   std::string shell_setup;
 };
 
 // Runs lorvex with args (the program name is added).
 run_result run_lorvex(const std::vector<std::string>& args, const run_setup& setup = {});
+
+// The start line that a run with these names prints.
+std::string start_line(const std::string& input, const std::string& output);
 
 // The output file's header as this build writes it, with the run line's
 // time stamp as "<stamp>".
@@ -55,3 +69,7 @@ std::string mask_stamp(const std::string& output);
 std::string visible(const std::string& bytes);
 
 }  // namespace lorvex::test
+
+// Two byte strings, shown escaped when they differ.
+#define EXPECT_BYTES(actual, expected) \
+  EXPECT_EQ(::lorvex::test::visible(actual), ::lorvex::test::visible(expected))

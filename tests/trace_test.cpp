@@ -3,13 +3,10 @@
 
 #include <string>
 
-#include "base/build_stamp.h"
 #include "tests/test_support.h"
 
 namespace lorvex {
 namespace {
-
-using test::visible;
 
 // The console lines of a trace, written with LF line ends and "@" for the
 // zero byte; the program writes CR LF and a real zero byte.
@@ -59,14 +56,13 @@ TEST(Trace, GoldenRuns) {
     test::write_file(dir.path("in"), c.input);
     const auto r = test::run_lorvex({c.option, dir.path("in"), dir.path("out")});
     EXPECT_EQ(r.status, 0) << c.name;
-    const std::string start =
-        "lorvex " + dir.path("in") + " " + dir.path("out") + " : " + build_date + " " + build_time + "\r\n";
-    EXPECT_EQ(visible(r.console), visible(start + console_bytes(c.trace))) << c.name;
+    const std::string start = test::start_line(dir.path("in"), dir.path("out"));
+    EXPECT_BYTES(r.console, start + console_bytes(c.trace)) << c.name;
 
     // The trace never changes the output file.
     const std::string traced = test::mask_stamp(test::read_file(dir.path("out")));
     EXPECT_EQ(test::run_lorvex({"-q", c.option, dir.path("in"), dir.path("out")}).console, start) << c.name;
-    EXPECT_EQ(visible(test::mask_stamp(test::read_file(dir.path("out")))), visible(traced)) << c.name;
+    EXPECT_BYTES(test::mask_stamp(test::read_file(dir.path("out"))), traced) << c.name;
   }
 }
 

@@ -1,0 +1,268 @@
+// The operating-system interface on Windows: the wide (UTF-16) API for
+// names and the console, raw handles for files, so that no byte is
+// translated on the way but by the program itself.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "os/os.h"
+
+namespace lorvex::os {
+namespace {
+
+HANDLE handle_of(file f) { return reinterpret_cast<HANDLE>(f); }
+file file_of(HANDLE h) { return h == INVALID_HANDLE_VALUE ? no_file : reinterpret_cast<file>(h); }
+
+// Standard output as the process found it; no_file when it has none.
+file standard_output_file = no_file;
+
+std::wstring wide(const char* utf8) {
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, w.data(), n);
+  w.pop_back();  // the terminating zero
+  return w;
+}
+
+std::string utf8(const wchar_t* w) {
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string s(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  s.pop_back();
+  return s;
+}
+
+bool is_console(HANDLE h) {
+  DWORD mode;
+  return ::GetConsoleMode(h, &mode) != 0;
+}
+
+// A console shows characters, not bytes: the UTF-8 text is turned into
+// UTF-16, a few kilobytes at a time, cut only between whole characters.
+// Bytes that are not UTF-8 show as U+FFFD; a zero byte as a blank.
+bool write_console(HANDLE h, const char* p, std::size_t n) {
+  constexpr std::size_t chunk = 2048;
+  wchar_t text[chunk];
+  while (n > 0) {
+    std::size_t take = std::min(n, chunk);
+    if (take < n) {
+      // Back up to the first byte of a character (at most three bytes).
+      std::size_t cut = take;
+      while (cut > take - 3 && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) --cut;
+      take = cut;
+    }
+    const int units =
+        ::MultiByteToWideChar(CP_UTF8, 0, p, static_cast<int>(take), text, static_cast<int>(chunk));
+    for (int done = 0; done < units;) {
+      DWORD written = 0;
+      if (!::WriteConsoleW(h, text + done, static_cast<DWORD>(units - done), &written, nullptr) ||
+          written == 0)
+        return false;
+      done += static_cast<int>(written);
+    }
+    p += take;
+    n -= take;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Process
+
+argument_list start_process(int, char**) {
+  // No dialog box for a drive without a medium: the open just fails.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+
+  // A service or a scheduled task may have no standard output, or a value
+  // that is no open handle; console text is then dropped, and can never
+  // land in a file that the program opens later under the same value.
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) {
+    ::SetLastError(NO_ERROR);
+    if (::GetFileType(out) != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR)
+      standard_output_file = file_of(out);
+  }
+
+  // The arguments as the user typed them, whatever the code page.
+  argument_list args;
+  int count = 0;
+  wchar_t** wargv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  for (int i = 0; wargv != nullptr && i < count; ++i) args.text.push_back(utf8(wargv[i]));
+  ::LocalFree(wargv);
+  for (const std::string& a : args.text) args.argv.push_back(a.c_str());
+  args.argv.push_back(nullptr);
+  return args;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+file open_input(const char* name) {
+  // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS.
+  return file_of(::CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+file open_output(const char* name) {
+  return file_of(::CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool is_same_file(file f, const char* name) {
+  BY_HANDLE_FILE_INFORMATION in;
+  if (::GetFileType(handle_of(f)) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle_of(f), &in))
+    return false;
+  // Opened for no access at all: only to ask which file the name is.
+  const HANDLE h =
+      ::CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION out;
+  const bool same = ::GetFileInformationByHandle(h, &out) &&
+                    in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+                    in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
+  ::CloseHandle(h);
+  return same;
+}
+
+bool is_char_device(file f) { return ::GetFileType(handle_of(f)) == FILE_TYPE_CHAR; }
+
+std::ptrdiff_t read(file f, void* buf, std::size_t n) {
+  DWORD got = 0;
+  if (::ReadFile(handle_of(f), buf, static_cast<DWORD>(std::min<std::size_t>(n, INT_MAX)), &got, nullptr))
+    return static_cast<std::ptrdiff_t>(got);
+  // The writer of a pipe has closed it: that is its end, not an error.
+  const DWORD error = ::GetLastError();
+  return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+bool write(file f, const void* p, std::size_t n) {
+  const HANDLE h = handle_of(f);
+  if (f == no_file) return false;
+  const char* bytes = static_cast<const char*>(p);
+  if (is_console(h)) return write_console(h, bytes, n);
+  while (n > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(h, bytes, static_cast<DWORD>(std::min<std::size_t>(n, INT_MAX)), &written, nullptr) ||
+        written == 0)
+      return false;
+    bytes += written;
+    n -= written;
+  }
+  return true;
+}
+
+bool close(file f) { return ::CloseHandle(handle_of(f)) != 0; }
+
+file standard_output() { return standard_output_file; }
+
+bool is_interactive(file f) { return f != no_file && is_console(handle_of(f)); }
+
+// ---------------------------------------------------------------------------
+// Keyboard: the console's own input, looked at with PeekConsoleInputW,
+// which needs no change of the console's mode; Ctrl+C keeps its default.
+
+namespace {
+
+HANDLE console_input = INVALID_HANDLE_VALUE;
+std::vector<INPUT_RECORD> pending;  // grows to the longest queue seen
+
+}  // namespace
+
+bool open_keyboard() {
+  console_input = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console_input == INVALID_HANDLE_VALUE) return false;
+  if (!is_console(console_input)) {
+    close_keyboard();
+    return false;
+  }
+  return true;
+}
+
+bool find_pending_key(bool (*counts)(const key_event&)) {
+  // A wait that returns at once; under Wine it moves the keys typed on
+  // the terminal into the console's queue.
+  ::WaitForSingleObject(console_input, 0);
+  DWORD count = 0;
+  if (!::GetNumberOfConsoleInputEvents(console_input, &count) || count == 0) return false;
+  if (pending.size() < count) pending.resize(count);
+  DWORD got = 0;
+  if (!::PeekConsoleInputW(console_input, pending.data(), count, &got)) return false;
+  for (DWORD i = 0; i < got; ++i) {
+    if (pending[i].EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& k = pending[i].Event.KeyEvent;
+    key_event e;
+    e.key_down = k.bKeyDown != 0;
+    e.virtual_key = k.wVirtualKeyCode;
+    e.scan_code = k.wVirtualScanCode;
+    e.character = static_cast<std::uint16_t>(k.uChar.UnicodeChar);
+    e.modifiers = k.dwControlKeyState;
+    if (counts(e)) return true;
+  }
+  return false;
+}
+
+void close_keyboard() {
+  ::CloseHandle(console_input);
+  console_input = INVALID_HANDLE_VALUE;
+}
+
+// ---------------------------------------------------------------------------
+// Clock. FILETIME counts 100 ns from 1601-01-01 UTC.
+
+namespace {
+
+constexpr std::int64_t ticks_per_second = 10000000;
+constexpr std::int64_t seconds_1601_to_1970 = 11644473600;
+
+}  // namespace
+
+std::int64_t now() {
+  FILETIME ft;
+  ::GetSystemTimeAsFileTime(&ft);
+  const auto ticks =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  return ticks / ticks_per_second - seconds_1601_to_1970;
+}
+
+bool local_time(std::int64_t t, calendar_time& out) {
+  // FileTimeToSystemTime takes times from 1601 to below 2^63 ticks.
+  if (t < -seconds_1601_to_1970 || t > INT64_MAX / ticks_per_second - seconds_1601_to_1970) return false;
+  const auto ticks = static_cast<std::uint64_t>((t + seconds_1601_to_1970) * ticks_per_second);
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(ticks);
+  ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  SYSTEMTIME utc;
+  SYSTEMTIME local;
+  // The current zone with its rules for the year of t, daylight-saving
+  // time included.
+  TIME_ZONE_INFORMATION zone;
+  if (!::FileTimeToSystemTime(&ft, &utc) || !::GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) ||
+      !::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local))
+    return false;
+  out.year = local.wYear;
+  out.month = local.wMonth - 1;
+  out.day = local.wDay;
+  out.hour = local.wHour;
+  out.minute = local.wMinute;
+  out.second = local.wSecond;
+  out.weekday = local.wDayOfWeek;
+  return true;
+}
+
+}  // namespace lorvex::os
