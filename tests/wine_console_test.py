@@ -14,6 +14,8 @@ happens in a window of a private tmux server:
    console; once the trace shows the third line a key is typed into the
    pane (tmux send-keys). The run ends at the start of a pass: status 0,
    and the output holds whole records only, fewer than the input.
+3. File names that are not ASCII: the start line and the failure message
+   show them on the console as typed.
 
 Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no tmux).
 """
@@ -121,6 +123,25 @@ def real_key(tmux, folder, wine, lorvex):
           flush=True)
 
 
+def names_on_the_console(tmux, folder, wine, lorvex):
+    print("names that are not ASCII show on the console as they were typed:", flush=True)
+    name = "donn\u00e9es \u00fc\u20ac.tim"
+    with open(os.path.join(folder, name), "w") as f:
+        f.write("# c\n")
+    pane = tmux.window("cd %s && %s %s -q %s r\u00e9sultat.txt && %s %s -q missing-\u00f1.tim out.txt; echo $? > rc; "
+                       "sleep 600" % (shlex.quote(folder), shlex.quote(wine), shlex.quote(lorvex), shlex.quote(name),
+                                      shlex.quote(wine), shlex.quote(lorvex)))
+    rc_path = os.path.join(folder, "rc")
+    wait_until(lambda: os.path.exists(rc_path) and read(rc_path).strip(), "the runs to end")
+    screen = tmux.screen(pane)
+    for text in ("lorvex %s r\u00e9sultat.txt : " % name, "Can not read missing-\u00f1.tim"):
+        if text not in screen:
+            raise Failure("%r is not on the screen\n--- screen ---\n%s" % (text, screen))
+    if not os.path.exists(os.path.join(folder, "r\u00e9sultat.txt")):
+        raise Failure("no output file under its name")
+    print("  ok: the start line and the message show the names", flush=True)
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -134,10 +155,11 @@ def main():
     folder = tempfile.mkdtemp(prefix="lorvex-wine-")
     tmux = Tmux(folder)
     try:
-        for name in ("probe", "key"):
+        for name in ("probe", "key", "names"):
             os.mkdir(os.path.join(folder, name))
         probe_events(tmux, os.path.join(folder, "probe"), wine, lorvex, probe)
         real_key(tmux, os.path.join(folder, "key"), wine, lorvex)
+        names_on_the_console(tmux, os.path.join(folder, "names"), wine, lorvex)
     except Failure as e:
         print("FAIL: %s" % e)
         return 1
