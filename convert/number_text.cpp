@@ -198,6 +198,7 @@ char* write_rounded(bool negative, std::uint64_t n, int p, char* out) {
     if (negative) *out++ = '-';
     out = write_u64(n, out);
     std::memset(out, '0', static_cast<std::size_t>(-p));
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): number text has no terminating zero
     std::memcpy(out - p, ".000", 4);
     return out - p + 4;
   }
@@ -213,6 +214,7 @@ char* write_rounded(bool negative, std::uint64_t n, int p, char* out) {
 
 char* write_zero(bool negative, char* out) {
   if (negative) *out++ = '-';
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): number text has no terminating zero
   std::memcpy(out, "0.000", 5);
   return out + 5;
 }
@@ -224,6 +226,7 @@ char* write_edge_case(std::uint64_t bits, char* out) {
   if ((magnitude >> 52) == 0x7ff) {
     const bool plus_inf = bits == (std::uint64_t{0x7ff} << 52);
     if (!plus_inf) *out++ = '-';
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): number text has no terminating zero
     std::memcpy(out, "1.#IO", 5);
     return out + 5;
   }

@@ -28,8 +28,9 @@ void format_time_stamp(std::int64_t t, char* out) {
     std::strcpy(out, "(null)");
     return;
   }
-  std::snprintf(out, time_stamp_size, "%s %s %02d %02d:%02d:%02d %04lld\n", days[c.weekday], months[c.month],
-                c.day, c.hour, c.minute, c.second, static_cast<long long>(c.year));
+  // The text always fits: the year has at most 19 digits.
+  (void)std::snprintf(out, time_stamp_size, "%s %s %02d %02d:%02d:%02d %04lld\n", days[c.weekday],
+                      months[c.month], c.day, c.hour, c.minute, c.second, static_cast<long long>(c.year));
 }
 
 void write_output_header(text_output& out) {

@@ -31,8 +31,8 @@ argument_list start_process(int argc, char** argv) {
   // A reader of standard output that goes away, and a write past the
   // file-size limit, make the write fail (EPIPE, EFBIG) instead of ending
   // the run; the failed write then takes the program's own paths.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
 
   argument_list args;
   for (int i = 0; i < argc; ++i) args.text.emplace_back(argv[i]);
@@ -133,11 +133,12 @@ void take_key_mode() {
 }
 
 // Restores the terminal, then lets the signal end the program the default
-// way, so that the parent sees the real cause. Async-signal-safe only.
+// way, so that the parent sees the real cause. Async-signal-safe only; a
+// handler has nobody to report a failure to, so results go unchecked.
 extern "C" void restore_and_reraise(int sig) {
   give_back_mode();
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);  // blocked while the handler runs: acts once it returns
+  (void)::signal(sig, SIG_DFL);
+  (void)::raise(sig);  // blocked while the handler runs: acts once it returns
 }
 
 void catch_suspend();
@@ -147,12 +148,12 @@ void catch_suspend();
 extern "C" void restore_and_suspend(int) {
   const int saved_errno = errno;
   give_back_mode();
-  ::signal(SIGTSTP, SIG_DFL);
+  (void)::signal(SIGTSTP, SIG_DFL);
   sigset_t tstp;
   ::sigemptyset(&tstp);
   ::sigaddset(&tstp, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  ::raise(SIGTSTP);  // stops here until SIGCONT
+  (void)::raise(SIGTSTP);  // stops here until SIGCONT
   catch_suspend();
   take_key_mode();
   errno = saved_errno;

@@ -14,7 +14,7 @@ namespace lorvex {
 
 inline constexpr std::size_t line_buffer_size = 1200;
 inline constexpr std::size_t line_max = line_buffer_size - 1;
-inline constexpr std::size_t input_block_size = 128 * 1024;
+inline constexpr std::size_t input_block_size = std::size_t{128} * 1024;
 
 struct input_file {
   os::file fd = os::no_file;

@@ -115,7 +115,7 @@ block_masks classify(const char* p) {
   std::uint64_t digit = 0;
   std::uint64_t white = 0;
   for (int i = 0; i < 4; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::ptrdiff_t{16} * i));
     // Unsigned range tests: c - lo <= n - 1 as min(c - lo, n - 1) == c - lo.
     const auto in_range = [](__m128i c, char lo, char n) {
       const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8(lo));

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The .deb that cpack makes from this build passes lintian: no error, no
+# warning, and no hardening tag among the informational ones.
+set -euo pipefail
+build=$1
+for tool in lintian dpkg-deb; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed (apt-get install lintian)"
+    exit 77
+  fi
+done
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+deb=$(ls "$out"/*.deb)
+# Root gets a line of advice from lintian; it says nothing of the package.
+report=$(lintian --info --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+echo "lintian $(basename "$deb"):"
+echo "${report:-(nothing to report)}"
+if grep -qE '^[EW]: |hardening' <<<"$report"; then
+  echo "lintian reports errors, warnings or hardening tags"
+  exit 1
+fi
