@@ -16,7 +16,7 @@ for side in first second-in-a-longer-folder; do
   git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$src"
   SOURCE_DATE_EPOCH=$epoch cmake -S "$src" -B "$src/build" -DLORVEX_BUILD_TESTS=OFF >/dev/null
   SOURCE_DATE_EPOCH=$epoch cmake --build "$src/build" -j2 >/dev/null
-  (cd "$src/build" && SOURCE_DATE_EPOCH=$epoch cpack -G DEB >/dev/null)
+  (cd "$src/build" && SOURCE_DATE_EPOCH=$epoch cpack -G DEB >/dev/null 2>&1)
 done
 a=$work/first/lorvex/build
 b=$work/second-in-a-longer-folder/lorvex/build
