@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "os/os.h"
@@ -122,19 +123,44 @@ file open_output(const char* name) {
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+namespace {
+
+// Which file a handle has open: the volume's serial number and the file's
+// id. The 128-bit id where the system has it (ReFS ids do not fit in 64
+// bits), else the 64-bit file index.
+struct file_identity {
+  std::uint64_t volume = 0;
+  unsigned char id[16] = {};
+};
+
+bool identify(HANDLE h, file_identity& out) {
+  FILE_ID_INFO ids;
+  if (::GetFileInformationByHandleEx(h, FileIdInfo, &ids, sizeof ids)) {
+    out.volume = ids.VolumeSerialNumber;
+    std::memcpy(out.id, ids.FileId.Identifier, sizeof out.id);
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  out.volume = info.dwVolumeSerialNumber;
+  const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  std::memcpy(out.id, &index, sizeof index);
+  return true;
+}
+
+}  // namespace
+
 bool is_same_file(file f, const char* name) {
-  BY_HANDLE_FILE_INFORMATION in;
-  if (::GetFileType(handle_of(f)) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle_of(f), &in))
-    return false;
+  file_identity in;
+  if (::GetFileType(handle_of(f)) != FILE_TYPE_DISK || !identify(handle_of(f), in)) return false;
   // Opened for no access at all: only to ask which file the name is.
   const HANDLE h =
       ::CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION out;
-  const bool same = ::GetFileInformationByHandle(h, &out) &&
-                    in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
-                    in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
+  file_identity out;
+  const bool same =
+      identify(h, out) && in.volume == out.volume && std::memcmp(in.id, out.id, sizeof in.id) == 0;
   ::CloseHandle(h);
   return same;
 }
