@@ -14,12 +14,11 @@ namespace {
 
 using test::mask_stamp;
 using test::read_file;
+using test::road_input;
+using test::road_output;
 using test::run_lorvex;
 using test::start_line;
 using test::write_file;
-
-const char road_input[] = "# test data\n*000000000042,3E8,A,64,10 20\n";
-const char road_output[] = "# test data\r\n*000000000042.0, 100.000, 0.100, 0.256, 0.512\r\n\r\n";
 
 TEST(Run, UsageWithFewerThanTwoArguments) {
   const std::string usage =

@@ -6,6 +6,11 @@
 
 namespace lorvex::test {
 
+// A small input, a comment and a data record, and the output it gives
+// after the header.
+inline constexpr char road_input[] = "# test data\n*000000000042,3E8,A,64,10 20\n";
+inline constexpr char road_output[] = "# test data\r\n*000000000042.0, 100.000, 0.100, 0.256, 0.512\r\n\r\n";
+
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes away.
 struct temp_dir {
