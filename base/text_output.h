@@ -3,9 +3,9 @@
 // byte unchanged. Used for the output file and for standard output.
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
+#include "base/heap_array.h"
 #include "os/os.h"
 
 namespace lorvex {
@@ -19,7 +19,7 @@ struct text_output {
   std::size_t len = 0;
   // Allocated once with the writer, never on the stack: the program runs
   // with a small stack.
-  std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(output_block_size);
+  heap_array<char> buf = allocate_array<char>(output_block_size);
 };
 
 void attach_output(text_output& out, os::file fd, bool immediate);

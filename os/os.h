@@ -5,17 +5,14 @@
 // folder calls the system or tests which one it runs on.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace lorvex::os {
 
-// The command line as UTF-8 texts, with an argv-style array of pointers to
-// them that ends in a null pointer.
+// The command line as UTF-8 texts, argv-style: argc of them, then a null
+// pointer. They live as long as the process.
 struct argument_list {
-  std::vector<std::string> text;
-  std::vector<const char*> argv;
-  int argc() const { return static_cast<int>(text.size()); }
+  int argc;
+  const char* const* argv;
 };
 
 // Once, first thing in main, before any file is opened. Makes sure that

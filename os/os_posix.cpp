@@ -34,11 +34,7 @@ argument_list start_process(int argc, char** argv) {
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGXFSZ, SIG_IGN);
 
-  argument_list args;
-  for (int i = 0; i < argc; ++i) args.text.emplace_back(argv[i]);
-  for (const std::string& a : args.text) args.argv.push_back(a.c_str());
-  args.argv.push_back(nullptr);
-  return args;
+  return {argc, argv};
 }
 
 // ---------------------------------------------------------------------------

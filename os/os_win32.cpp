@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "os/os.h"
@@ -99,14 +100,15 @@ argument_list start_process(int, char**) {
   }
 
   // The arguments as the user typed them, whatever the code page.
-  argument_list args;
+  static std::vector<std::string> text;
+  static std::vector<const char*> pointers;
   int count = 0;
   wchar_t** wargv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  for (int i = 0; wargv != nullptr && i < count; ++i) args.text.push_back(utf8(wargv[i]));
+  for (int i = 0; wargv != nullptr && i < count; ++i) text.push_back(utf8(wargv[i]));
   ::LocalFree(wargv);
-  for (const std::string& a : args.text) args.argv.push_back(a.c_str());
-  args.argv.push_back(nullptr);
-  return args;
+  for (const std::string& a : text) pointers.push_back(a.c_str());
+  pointers.push_back(nullptr);
+  return {static_cast<int>(text.size()), pointers.data()};
 }
 
 // ---------------------------------------------------------------------------

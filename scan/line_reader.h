@@ -6,8 +6,8 @@
 // lone CR stays, and a byte 0x1A ends the input. From a character device
 // the 0x1A and the rest of its block are dropped and reading goes on.
 #include <cstddef>
-#include <memory>
 
+#include "base/heap_array.h"
 #include "os/os.h"
 
 namespace lorvex {
@@ -27,8 +27,7 @@ struct input_file {
   std::size_t len = 0;
   // + room for a held CR. Allocated once with the reader, never on the
   // stack: the program runs with a small stack.
-  std::unique_ptr<unsigned char[]> block =
-      std::make_unique_for_overwrite<unsigned char[]>(input_block_size + 1);
+  heap_array<unsigned char> block = allocate_array<unsigned char>(input_block_size + 1);
 };
 
 // Prepares in for reading the open file fd.
