@@ -10,11 +10,10 @@ set(CPACK_PACKAGE_VENDOR "The lorvex authors")
 set(CPACK_PACKAGE_CONTACT "lorvex developers <lorvex@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts datalogger timing files into ASCII files of numbers")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # One folder: the program, the README, the licence and the manual as
-  # plain text with CR LF line ends.
+  # One folder: the program (linked stripped), the README, the changelog,
+  # the licence and the manual as plain text with CR LF line ends.
   install(TARGETS lorvex RUNTIME DESTINATION .)
   install(FILES README.md CHANGELOG.md LICENSE DESTINATION .)
   find_program(LORVEX_GROFF groff)
@@ -76,6 +75,7 @@ License: Expat
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${lorvex_doc_dir})
 
 set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LORVEX_HOME_URL})
