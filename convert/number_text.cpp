@@ -182,7 +182,7 @@ char* write_fixed(bool negative, std::uint64_t int_part, std::size_t t, char* ou
     // Leading zeros are the low zero bytes; the last digit stays.
     const int zeros = std::countr_zero(digits | (std::uint64_t{1} << 56)) >> 3;
     const std::uint64_t text = (digits | 0x3030303030303030u) >> (8 * zeros);
-    std::memcpy(out, &text, 8);
+    store_le64(out, text);
     out += 8 - zeros;
   } else {
     out = write_u64(int_part, out);

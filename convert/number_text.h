@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_order.h"
+
 namespace lorvex {
 
 // Room for the longest text: "-", 309 integer digits, ".", 3 decimals.
@@ -91,10 +93,10 @@ inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out) 
   out[0] = '-';
   out -= negative;
   const std::uint64_t integer_text = (text & 0xFFFFFFFFFFu) >> (8 * zeros);
-  std::memcpy(out, &integer_text, 8);
+  store_le64(out, integer_text);
   out += 5 - zeros;
   const auto decimals_text = static_cast<std::uint32_t>((text >> 32) & 0xFFFFFF00u) | '.';
-  std::memcpy(out, &decimals_text, 4);
+  store_le32(out, decimals_text);
   return out + 4;
 }
 

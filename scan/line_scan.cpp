@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "base/byte_order.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -147,8 +149,7 @@ block_masks classify(const char* p) {
 // The low 32 bits of the len hexadecimal digits that end just before end
 // (8 bytes before end readable): its last eight digits.
 inline std::uint32_t last_hex_digits(const char* end, std::size_t len) {
-  std::uint64_t x;
-  std::memcpy(&x, end - 8, 8);  // the last digit in the top byte
+  std::uint64_t x = load_le64(end - 8);  // the last digit in the top byte
   // '0'-'9' keep their low nibble; 'A'-'F' and 'a'-'f' (bit 6 set) add 9.
   x = (x & 0x0F0F0F0F0F0F0F0Fu) + ((x >> 6) & 0x0101010101010101u) * 9;
   if (len < 8) x &= ~std::uint64_t{0} << (8 * (8 - len));

@@ -34,6 +34,9 @@ struct trace_case {
 };
 
 TEST(Trace, GoldenRuns) {
+#ifdef LORVEX_UNIT_TESTS_ONLY
+  GTEST_SKIP() << "whole runs of the executable: not in a unit-test-only build";
+#endif
   const std::string long_line = "# " + std::string(1298, 'x') + "\n";
   const trace_case cases[] = {
       {"four-line example", "# test data\n*000000000042,3E8,A,64,10 20\n\nend\n",
