@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "convert/number_text_simd.h"
+
 // How a double becomes text.
 //
 // Write |v| = m * 2^e (m < 2^53). The text depends on the 17 significant
@@ -401,6 +403,18 @@ quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
     q.shift = n + l - 64;
   }
   return q;
+}
+
+char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out,
+                           vector_level level) {
+  if (level != vector_level::scalar && vector_quotients_apply(q))
+    return format_quotient_list_vector(level, values, count, q, out);
+  for (int i = 0; i < count; ++i) {
+    *out++ = ',';
+    *out++ = ' ';
+    out = format_quotient(values[i], q, out);
+  }
+  return out;
 }
 
 namespace number_text_detail {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "base/vector_level.h"
 
 namespace lorvex {
 
@@ -51,6 +52,17 @@ struct quotient_form {
 };
 quotient_form make_quotient_form(std::int32_t scale, std::int32_t d);
 inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out);
+
+// Room for one piece of a quotient list: ", " and a quotient's text, and
+// the bytes that whole-word stores may write past it.
+inline constexpr std::size_t quotient_piece_room = 24;
+
+// Writes, for each of the count values, ", " and the text format_quotient
+// gives it, and returns one past the last character; out needs count *
+// quotient_piece_room bytes of room. The vector levels work on several
+// values at once; every level writes the same bytes.
+char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out,
+                           vector_level level = best_vector_level());
 
 namespace number_text_detail {
 

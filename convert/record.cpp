@@ -91,15 +91,11 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   std::int32_t values[max_list_values];
   const int count =
       r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
-  // A list value is at most 2^35 in magnitude: its piece takes at most 18
-  // bytes, and the number text stores no further than that.
-  constexpr std::size_t list_value_room = 24;
-  static_assert(max_list_values * list_value_room <= output_block_size);
-  p = reserve(out, static_cast<std::size_t>(count) * list_value_room);
+  static_assert(max_list_values * quotient_piece_room <= output_block_size);
+  p = reserve(out, static_cast<std::size_t>(count) * quotient_piece_room);
   const quotient_form scaled = make_quotient_form(16, r.clock_khz);
   // A terminal sees each value as it comes; any other console gets the
-  // whole list in one copy. Two loops: with the echo test inside the quiet
-  // loop, a run took 4 % longer.
+  // whole list in one copy, written several values at a time.
   if (echo != nullptr && echo->immediate) {
     for (int i = 0; i < count; ++i) {
       char* const piece = p;
@@ -110,11 +106,7 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
     }
   } else {
     char* const list = p;
-    for (int i = 0; i < count; ++i) {
-      *p++ = ',';
-      *p++ = ' ';
-      p = format_quotient(values[i], scaled, p);
-    }
+    p = format_quotient_list(values, count, scaled, p);
     if (echo != nullptr) put_raw(*echo, list, static_cast<std::size_t>(p - list));
   }
   out.len = static_cast<std::size_t>(p - out.buf.get());

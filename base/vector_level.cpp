@@ -1,0 +1,38 @@
+#include "base/vector_level.h"
+
+namespace lorvex {
+namespace {
+
+vector_level detect() {
+#if defined(__x86_64__) && defined(__SSE2__)
+  __builtin_cpu_init();
+  // The check covers the operating system too: it must save the AVX state.
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
+    return vector_level::avx2;
+  return vector_level::sse2;
+#else
+  return vector_level::scalar;
+#endif
+}
+
+}  // namespace
+
+vector_level best_vector_level() {
+  static const vector_level best = detect();
+  return best;
+}
+
+bool runs_vector_level(vector_level level) { return level <= best_vector_level(); }
+
+const char* vector_level_name(vector_level level) {
+  switch (level) {
+    case vector_level::sse2:
+      return "sse2";
+    case vector_level::avx2:
+      return "avx2";
+    default:
+      return "scalar";
+  }
+}
+
+}  // namespace lorvex

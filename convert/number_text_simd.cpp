@@ -1,0 +1,326 @@
+#include "convert/number_text_simd.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+// The text of a record line's values, several at once.
+//
+// A group of values (four with SSE2, eight with AVX2) goes through every
+// step together. Each value becomes a double; its magnitude times the
+// form's reduced factor, a, is exact (below 2^45), and divided by the
+// reduced divisor D it is rounded once, to t. That keeps t on the same
+// side of every half-integer as a / D: a / D lies at least 1 / (2D) from
+// each that it does not equal, and the division moves it by at most
+// a / (D 2^53) < 2^-8 / D. So k = floor(t + 1/2) is the integer path's
+// thousandths; below 10^8, t + 1/2 is exact and is an integer only for
+// that path's ties. A group that holds a tie or a k of 10^8 or more is
+// written value by value with format_quotient.
+//
+// The eight decimal digits of each k come from multiplications that stay
+// within 16- and 32-bit lanes, as in eight_digits. The piece ", ", sign,
+// integer digits without leading zeros, "." and three decimals is then
+// laid out in 16 bytes by one byte shuffle that depends on the sign and
+// the number of leading zeros (AVX2), or from a word shifted by the
+// leading zeros (SSE2, which has no byte shuffle), and each piece is
+// stored whole where the previous one ends, over its spare bytes.
+//
+// x86 is little-endian: the first byte of text is the lowest of a word.
+
+namespace lorvex {
+
+#if defined(__x86_64__) && defined(__SSE2__)
+namespace {
+
+#define LORVEX_TARGET_AVX2 [[gnu::target("avx2,bmi,bmi2")]]
+
+// Thousandths from here on go through format_quotient.
+constexpr double thousandths_limit = 1e8;
+
+// floor(n / 10000) = (n * magic) >> 45 for n < 2^32.
+constexpr int div10000_magic = static_cast<int>(0xD1B71759u);
+
+// A group that holds a tie or a large quotient: one value at a time.
+char* scalar_pieces(const std::int32_t* v, int n, const quotient_form& q, char* p) {
+  for (int i = 0; i < n; ++i) {
+    p[0] = ',';
+    p[1] = ' ';
+    p = format_quotient(v[i], q, p + 2);
+  }
+  return p;
+}
+
+// ", ", the sign and the text of the eight digits (values 0 to 9, the
+// first in the lowest byte): five of the integer part without their
+// leading zeros but the last, then the point and three decimals.
+inline char* put_piece(std::uint64_t digits, bool negative, char* p) {
+  const int zeros = std::countr_zero(digits | (std::uint64_t{1} << 32)) >> 3;
+  const std::uint64_t text = digits | 0x3030303030303030u;
+  std::memcpy(p, ", -", 3);
+  p += negative ? 3 : 2;
+  const std::uint64_t integer_text = (text & 0xFFFFFFFFFFu) >> (8 * zeros);
+  std::memcpy(p, &integer_text, 8);
+  p += 5 - zeros;
+  const auto decimals_text = static_cast<std::uint32_t>((text >> 32) & 0xFFFFFF00u) | '.';
+  std::memcpy(p, &decimals_text, 4);
+  return p + 4;
+}
+
+// The value group's n values, in a buffer of a whole group when the list
+// ends before the group does.
+template <std::size_t Group>
+const std::int32_t* group_values(const std::int32_t* values, int n, std::int32_t (&tail)[Group]) {
+  if (static_cast<std::size_t>(n) == Group) return values;
+  std::memset(tail, 0, sizeof tail);
+  std::memcpy(tail, values, static_cast<std::size_t>(n) * sizeof(std::int32_t));
+  return tail;
+}
+
+// ---- SSE2: four values per group.
+
+// Digits of four-digit numbers in 32-bit lanes: each lane becomes four
+// digit bytes, the first in its lowest byte.
+inline __m128i digits_of_quarters(__m128i x) {
+  const __m128i hundreds = _mm_srli_epi32(_mm_madd_epi16(x, _mm_set1_epi32(10486)), 20);
+  const __m128i pairs = _mm_or_si128(
+      hundreds, _mm_slli_epi32(_mm_sub_epi32(x, _mm_madd_epi16(hundreds, _mm_set1_epi32(100))), 16));
+  const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(103)), 10);
+  return _mm_or_si128(tens,
+                      _mm_slli_epi16(_mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+}
+
+char* quotient_list_sse2(const std::int32_t* values, int count, const quotient_form& q, char* p) {
+  const __m128d factor = _mm_set1_pd(static_cast<double>(q.factor));
+  const __m128d divisor = _mm_set1_pd(static_cast<double>(q.divisor));
+  const bool divides = q.divisor != 1;
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d limit = _mm_set1_pd(thousandths_limit);
+  const __m128d sign_bit = _mm_set1_pd(-0.0);
+  const __m128i d_sign = _mm_set1_epi32(q.d < 0 ? -1 : 0);
+  const __m128i magic = _mm_set1_epi32(div10000_magic);
+  for (int i = 0; i < count; i += 4) {
+    const int n = count - i < 4 ? count - i : 4;
+    std::int32_t tail[4];
+    const std::int32_t* const v = group_values(values + i, n, tail);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+
+    // t + 1/2 for values 0 and 1, and 2 and 3.
+    __m128d u01 = _mm_mul_pd(_mm_andnot_pd(sign_bit, _mm_cvtepi32_pd(x)), factor);
+    __m128d u23 = _mm_mul_pd(_mm_andnot_pd(sign_bit, _mm_cvtepi32_pd(_mm_unpackhi_epi64(x, x))), factor);
+    if (divides) {
+      u01 = _mm_div_pd(u01, divisor);
+      u23 = _mm_div_pd(u23, divisor);
+    }
+    u01 = _mm_add_pd(u01, half);
+    u23 = _mm_add_pd(u23, half);
+    const __m128i k01 = _mm_cvttpd_epi32(u01);
+    const __m128i k23 = _mm_cvttpd_epi32(u23);
+    __m128d scalar01 = _mm_cmpge_pd(u01, limit);
+    __m128d scalar23 = _mm_cmpge_pd(u23, limit);
+    if (divides) {
+      scalar01 = _mm_or_pd(scalar01, _mm_cmpeq_pd(_mm_cvtepi32_pd(k01), u01));
+      scalar23 = _mm_or_pd(scalar23, _mm_cmpeq_pd(_mm_cvtepi32_pd(k23), u23));
+    }
+    if (((_mm_movemask_pd(scalar01) | _mm_movemask_pd(scalar23) << 2) & ((1 << n) - 1)) != 0) {
+      p = scalar_pieces(v, n, q, p);
+      continue;
+    }
+
+    // The sign of each quotient: v and d of opposite signs, v not 0.
+    const __m128i negative = _mm_andnot_si128(_mm_cmpeq_epi32(x, _mm_setzero_si128()),
+                                              _mm_srai_epi32(_mm_xor_si128(x, d_sign), 31));
+    const int negative_bits = _mm_movemask_ps(_mm_castsi128_ps(negative));
+
+    // k / 10000 and k % 10000 side by side, then their digits.
+    const __m128i k = _mm_unpacklo_epi64(k01, k23);
+    const __m128i high02 = _mm_srli_epi64(_mm_mul_epu32(k, magic), 45);
+    const __m128i high13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(k, 32), magic), 45);
+    const __m128i high = _mm_or_si128(high02, _mm_slli_epi64(high13, 32));
+    const __m128i low = _mm_sub_epi32(k, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
+    const __m128i digits01 = digits_of_quarters(_mm_unpacklo_epi32(high, low));
+    const __m128i digits23 = digits_of_quarters(_mm_unpackhi_epi32(high, low));
+    const std::uint64_t digits[4] = {
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits01)),
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits01, digits01))),
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits23)),
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits23, digits23)))};
+    for (int j = 0; j < n; ++j) p = put_piece(digits[j], ((negative_bits >> j) & 1) != 0, p);
+  }
+  return p;
+}
+
+// ---- AVX2: eight values per group.
+
+// The byte shuffle that lays out a piece from 16 source bytes: the eight
+// digit characters, then ',', ' ', '-', '.'. One per sign and number of
+// leading zeros (0 to 4), at 5 * negative + zeros.
+constexpr struct piece_shuffle_table {
+  alignas(16) unsigned char shuffle[10][16];
+  constexpr piece_shuffle_table() : shuffle() {
+    for (int negative = 0; negative < 2; ++negative) {
+      for (int zeros = 0; zeros < 5; ++zeros) {
+        unsigned char* m = shuffle[5 * negative + zeros];
+        int j = 0;
+        m[j++] = 8;  // ','
+        m[j++] = 9;  // ' '
+        if (negative != 0) m[j++] = 10;
+        for (int d = zeros; d < 5; ++d) m[j++] = static_cast<unsigned char>(d);
+        m[j++] = 11;  // '.'
+        for (int d = 5; d < 8; ++d) m[j++] = static_cast<unsigned char>(d);
+        while (j < 16) m[j++] = 0x80;  // a zero byte
+      }
+    }
+  }
+} piece_shuffles;
+
+LORVEX_TARGET_AVX2 inline __m256i digits_of_quarters_avx2(__m256i x) {
+  const __m256i hundreds = _mm256_srli_epi32(_mm256_madd_epi16(x, _mm256_set1_epi32(10486)), 20);
+  const __m256i pairs = _mm256_or_si256(
+      hundreds,
+      _mm256_slli_epi32(_mm256_sub_epi32(x, _mm256_madd_epi16(hundreds, _mm256_set1_epi32(100))), 16));
+  const __m256i tens = _mm256_srli_epi16(_mm256_mullo_epi16(pairs, _mm256_set1_epi16(103)), 10);
+  return _mm256_or_si256(
+      tens, _mm256_slli_epi16(_mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10))), 8));
+}
+
+// The pieces of two values: source bytes of one in each half, laid out by
+// the shuffles at byte offsets low and high of the table.
+LORVEX_TARGET_AVX2 inline __m256i lay_out_two(__m256i source, int low, int high) {
+  const auto* table = reinterpret_cast<const unsigned char*>(piece_shuffles.shuffle);
+  const __m256i shuffle = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table + low))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(table + high)), 1);
+  return _mm256_shuffle_epi8(source, shuffle);
+}
+
+LORVEX_TARGET_AVX2 inline char* put16(char* p, __m128i piece, int length) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), piece);
+  return p + length;
+}
+
+LORVEX_TARGET_AVX2 char* quotient_list_avx2(const std::int32_t* values, int count, const quotient_form& q,
+                                            char* p) {
+  const __m256d factor = _mm256_set1_pd(static_cast<double>(q.factor));
+  const __m256d divisor = _mm256_set1_pd(static_cast<double>(q.divisor));
+  const bool divides = q.divisor != 1;
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d limit = _mm256_set1_pd(thousandths_limit);
+  const __m256d sign_bit = _mm256_set1_pd(-0.0);
+  const __m256i d_sign = _mm256_set1_epi32(q.d < 0 ? -1 : 0);
+  const __m256i magic = _mm256_set1_epi32(div10000_magic);
+  // The source bytes after each value's digits: ',', ' ', '-', '.'.
+  const __m256i marks = _mm256_set1_epi64x(0x2E2D202C);
+  for (int i = 0; i < count; i += 8) {
+    const int n = count - i < 8 ? count - i : 8;
+    std::int32_t tail[8];
+    const std::int32_t* const v = group_values(values + i, n, tail);
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
+
+    // t + 1/2 for values 0 to 3, and 4 to 7.
+    __m256d u0 =
+        _mm256_mul_pd(_mm256_andnot_pd(sign_bit, _mm256_cvtepi32_pd(_mm256_castsi256_si128(x))), factor);
+    __m256d u4 =
+        _mm256_mul_pd(_mm256_andnot_pd(sign_bit, _mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1))), factor);
+    if (divides) {
+      u0 = _mm256_div_pd(u0, divisor);
+      u4 = _mm256_div_pd(u4, divisor);
+    }
+    u0 = _mm256_add_pd(u0, half);
+    u4 = _mm256_add_pd(u4, half);
+    const __m128i k0 = _mm256_cvttpd_epi32(u0);
+    const __m128i k4 = _mm256_cvttpd_epi32(u4);
+    __m256d scalar0 = _mm256_cmp_pd(u0, limit, _CMP_GE_OQ);
+    __m256d scalar4 = _mm256_cmp_pd(u4, limit, _CMP_GE_OQ);
+    if (divides) {
+      scalar0 = _mm256_or_pd(scalar0, _mm256_cmp_pd(_mm256_cvtepi32_pd(k0), u0, _CMP_EQ_OQ));
+      scalar4 = _mm256_or_pd(scalar4, _mm256_cmp_pd(_mm256_cvtepi32_pd(k4), u4, _CMP_EQ_OQ));
+    }
+    if (((_mm256_movemask_pd(scalar0) | _mm256_movemask_pd(scalar4) << 4) & ((1 << n) - 1)) != 0) {
+      p = scalar_pieces(v, n, q, p);
+      continue;
+    }
+    const __m256i k = _mm256_inserti128_si256(_mm256_castsi128_si256(k0), k4, 1);
+
+    // The sign of each quotient (v and d of opposite signs, v not 0), the
+    // leading zeros of its integer part (counted as -1 each), and from them
+    // the offset of its shuffle in the table and its length.
+    const __m256i negative = _mm256_andnot_si256(_mm256_cmpeq_epi32(x, _mm256_setzero_si256()),
+                                                 _mm256_srai_epi32(_mm256_xor_si256(x, d_sign), 31));
+    const __m256i minus_zeros =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_cmpgt_epi32(_mm256_set1_epi32(10000000), k),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(1000000), k)),
+                         _mm256_add_epi32(_mm256_cmpgt_epi32(_mm256_set1_epi32(100000), k),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(10000), k)));
+    const __m256i minus_index =
+        _mm256_add_epi32(minus_zeros, _mm256_add_epi32(negative, _mm256_slli_epi32(negative, 2)));
+    alignas(32) int offset[8];
+    alignas(32) int length[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                       _mm256_slli_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), minus_index), 4));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(length),
+                       _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(11), minus_zeros), negative));
+
+    // k / 10000 and k % 10000 side by side, then their digit characters:
+    // values 0, 1, 4, 5 and 2, 3, 6, 7, one per 64-bit lane.
+    const __m256i high_even = _mm256_srli_epi64(_mm256_mul_epu32(k, magic), 45);
+    const __m256i high_odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(k, 32), magic), 45);
+    const __m256i high = _mm256_or_si256(high_even, _mm256_slli_epi64(high_odd, 32));
+    const __m256i low = _mm256_sub_epi32(k, _mm256_madd_epi16(high, _mm256_set1_epi32(10000)));
+    const __m256i zero_char = _mm256_set1_epi8('0');
+    const __m256i digits0145 =
+        _mm256_or_si256(digits_of_quarters_avx2(_mm256_unpacklo_epi32(high, low)), zero_char);
+    const __m256i digits2367 =
+        _mm256_or_si256(digits_of_quarters_avx2(_mm256_unpackhi_epi32(high, low)), zero_char);
+
+    // Each value's digits with the marks after them, laid out.
+    const __m256i piece04 = lay_out_two(_mm256_unpacklo_epi64(digits0145, marks), offset[0], offset[4]);
+    const __m256i piece15 = lay_out_two(_mm256_unpackhi_epi64(digits0145, marks), offset[1], offset[5]);
+    const __m256i piece26 = lay_out_two(_mm256_unpacklo_epi64(digits2367, marks), offset[2], offset[6]);
+    const __m256i piece37 = lay_out_two(_mm256_unpackhi_epi64(digits2367, marks), offset[3], offset[7]);
+    if (n == 8) {
+      p = put16(p, _mm256_castsi256_si128(piece04), length[0]);
+      p = put16(p, _mm256_castsi256_si128(piece15), length[1]);
+      p = put16(p, _mm256_castsi256_si128(piece26), length[2]);
+      p = put16(p, _mm256_castsi256_si128(piece37), length[3]);
+      p = put16(p, _mm256_extracti128_si256(piece04, 1), length[4]);
+      p = put16(p, _mm256_extracti128_si256(piece15, 1), length[5]);
+      p = put16(p, _mm256_extracti128_si256(piece26, 1), length[6]);
+      p = put16(p, _mm256_extracti128_si256(piece37, 1), length[7]);
+    } else {
+      alignas(32) __m128i pieces[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(&pieces[0]),
+                         _mm256_permute2x128_si256(piece04, piece15, 0x20));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(&pieces[2]),
+                         _mm256_permute2x128_si256(piece26, piece37, 0x20));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(&pieces[4]),
+                         _mm256_permute2x128_si256(piece04, piece15, 0x31));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(&pieces[6]),
+                         _mm256_permute2x128_si256(piece26, piece37, 0x31));
+      for (int j = 0; j < n; ++j) p = put16(p, pieces[j], length[j]);
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+char* format_quotient_list_vector(vector_level level, const std::int32_t* values, int count,
+                                  const quotient_form& q, char* out) {
+  if (level == vector_level::avx2) return quotient_list_avx2(values, count, q, out);
+  return quotient_list_sse2(values, count, q, out);
+}
+
+#else
+
+char* format_quotient_list_vector(vector_level, const std::int32_t* values, int count, const quotient_form& q,
+                                  char* out) {
+  return format_quotient_list(values, count, q, out, vector_level::scalar);
+}
+
+#endif
+
+}  // namespace lorvex
