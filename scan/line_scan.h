@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/vector_level.h"
+
 namespace lorvex {
 
 struct scanned_line {
@@ -48,14 +50,16 @@ void scan_line(const char* line, scanned_line& s);
 // least two characters of a line but the first, so a line of at most 1199
 // characters holds at most max_list_values.
 //
-// The scan reads the line in blocks: the buffer that holds it must have
-// value_list_padding readable bytes after its terminating zero.
+// The vector levels read the line in blocks: the buffer that holds it
+// must have value_list_padding readable bytes after its terminating zero.
+// Every level gives the same values.
 //
 // Hexadecimal numbers, here and in the header fields: white space, an
 // optional sign, an optional 0x prefix, then at least one digit; the low 32
 // bits are kept and a "-" applies after the digits.
 inline constexpr int max_list_values = 600;
 inline constexpr std::size_t value_list_padding = 64;
-int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values, int max_values);
+int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values, int max_values,
+                    vector_level level = best_vector_level());
 
 }  // namespace lorvex

@@ -1,0 +1,281 @@
+#include "scan/line_scan_simd.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "scan/line_scan.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+// The value list of a record line, many values at once.
+//
+// Each 64-byte block of the list is classified at once into a mask of
+// hexadecimal digits and a mask of white space. Up to the first byte that
+// is neither, every run of digits that white space follows is a value
+// exactly as the stepwise scan reads it. The positions of the runs' last
+// digits are taken from the masks, and the values are then made four at a
+// time (two with SSE2) from the eight bytes that end at each last digit:
+// the bytes up to the last one that is not a digit are cleared, every digit
+// becomes its value, and the nibbles are gathered into one word. That word
+// holds the run's last eight digits, the low 32 bits that the number
+// keeps. At the byte that stopped the blocks the stepwise scan takes one
+// step (a sign, a 0x prefix, a value that a comma ends, the end of the
+// list), and the blocks go on after it.
+//
+// The eight bytes before a run may reach before the list: the line holds
+// them (the list starts at its eighth character at the earliest), and a
+// first value right after a separator that is itself a digit is read
+// stepwise. x86 is little-endian: the first byte of text is the lowest of
+// a word.
+
+namespace lorvex {
+
+#if defined(__x86_64__) && defined(__SSE2__)
+namespace {
+
+#define LORVEX_TARGET_AVX2 [[gnu::target("avx2,bmi,bmi2")]]
+
+constexpr std::size_t block_size = 64;
+constexpr std::size_t max_blocks = 20;  // more than a 1199-character line needs
+
+// The masks of the blocks from a point of the list up to its first byte
+// that is neither a digit nor white space (there is one: the zero byte),
+// one bit per byte; the bits from that byte on are 0.
+struct list_masks {
+  std::uint64_t digit[max_blocks];
+  std::uint64_t white[max_blocks + 1];  // and a last 0
+  std::size_t used;                     // blocks; 0 when the list runs on past max_blocks
+};
+
+// Clears the bits from the first byte that is neither on; true when the
+// block holds one.
+inline bool cut_at_other(std::uint64_t& digit, std::uint64_t& white) {
+  const std::uint64_t other = ~(digit | white);
+  const std::uint64_t before_other = (other & (0 - other)) - 1;  // all bits when other == 0
+  digit &= before_other;
+  white &= before_other;
+  return other != 0;
+}
+
+inline bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+inline std::int64_t word_at(const char* p) {
+  std::int64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// ---- SSE2: 16 bytes at a time.
+
+// lo <= c <= hi for each byte, compared as signed bytes: the bytes from
+// 0x80 on are in no range of ASCII characters.
+inline __m128i in_range(__m128i c, char lo, char hi) {
+  return _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                       _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), c));
+}
+
+inline __m128i hex_digit_bytes(__m128i c) {
+  return _mm_or_si128(in_range(c, '0', '9'), in_range(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'f'));
+}
+
+inline __m128i white_bytes(__m128i c) {
+  return _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), in_range(c, '\t', '\r'));
+}
+
+inline std::uint64_t bits_of(__m128i m) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+}
+
+// The value of the digits that end each 64-bit lane of w (in its top
+// byte), in the low 32 bits of the lane.
+inline __m128i lane_values(__m128i w) {
+  // Every byte up to the last one that is not a digit is cut.
+  __m128i cut = _mm_andnot_si128(hex_digit_bytes(w), _mm_set1_epi8(-1));
+  cut = _mm_or_si128(cut, _mm_srli_epi64(cut, 8));
+  cut = _mm_or_si128(cut, _mm_srli_epi64(cut, 16));
+  cut = _mm_or_si128(cut, _mm_srli_epi64(cut, 32));
+  // '0'-'9' keep their low nibble; 'A'-'F' and 'a'-'f' (bit 6 set) add 9.
+  const __m128i letter = _mm_and_si128(_mm_srli_epi16(w, 6), _mm_set1_epi8(1));
+  const __m128i nibbles = _mm_andnot_si128(
+      cut,
+      _mm_add_epi8(_mm_and_si128(w, _mm_set1_epi8(0x0F)), _mm_add_epi8(letter, _mm_slli_epi16(letter, 3))));
+  // Two digits per 16 bits, four per 32 (the first digits the higher), then
+  // the eight.
+  const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                                     _mm_srli_epi16(nibbles, 8));
+  const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010100));
+  return _mm_or_si128(_mm_slli_epi64(quads, 16), _mm_srli_epi64(quads, 32));
+}
+
+struct sse2_path {
+  static void classify(const char* p, list_masks& m) {
+    for (std::size_t b = 0; b < max_blocks; ++b) {
+      std::uint64_t digit = 0;
+      std::uint64_t white = 0;
+      for (int i = 0; i < 4; ++i) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b * block_size + 16 * i));
+        digit |= bits_of(hex_digit_bytes(c)) << (16 * i);
+        white |= bits_of(white_bytes(c)) << (16 * i);
+      }
+      const bool stops = cut_at_other(digit, white);
+      m.digit[b] = digit;
+      m.white[b] = white;
+      if (stops) {
+        m.used = b + 1;
+        m.white[b + 1] = 0;
+        return;
+      }
+    }
+    m.used = 0;
+  }
+
+  // The values of the runs that end at text[last[i]], i < n, rounded up to
+  // a whole pair (last[] and values have room for it).
+  static void values_at(const char* text, const std::uint32_t* last, int n, std::int32_t* values) {
+    for (int i = 0; i < n; i += 2) {
+      const __m128i w = _mm_set_epi64x(word_at(text + last[i + 1] - 7), word_at(text + last[i] - 7));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values + i),
+                       _mm_shuffle_epi32(lane_values(w), _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+  }
+  static constexpr int group = 2;
+};
+
+// ---- AVX2: 32 bytes at a time.
+
+LORVEX_TARGET_AVX2 inline __m256i in_range_avx2(__m256i c, char lo, char hi) {
+  return _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8(static_cast<char>(lo - 1))),
+                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), c));
+}
+
+LORVEX_TARGET_AVX2 inline __m256i hex_digit_bytes_avx2(__m256i c) {
+  return _mm256_or_si256(in_range_avx2(c, '0', '9'),
+                         in_range_avx2(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), 'a', 'f'));
+}
+
+LORVEX_TARGET_AVX2 inline __m256i white_bytes_avx2(__m256i c) {
+  return _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(' ')), in_range_avx2(c, '\t', '\r'));
+}
+
+LORVEX_TARGET_AVX2 inline std::uint64_t bits_of_avx2(__m256i m) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m)));
+}
+
+// As lane_values, for four lanes.
+LORVEX_TARGET_AVX2 inline __m256i lane_values_avx2(__m256i w) {
+  __m256i cut = _mm256_andnot_si256(hex_digit_bytes_avx2(w), _mm256_set1_epi8(-1));
+  cut = _mm256_or_si256(cut, _mm256_srli_epi64(cut, 8));
+  cut = _mm256_or_si256(cut, _mm256_srli_epi64(cut, 16));
+  cut = _mm256_or_si256(cut, _mm256_srli_epi64(cut, 32));
+  const __m256i letter = _mm256_and_si256(_mm256_srli_epi16(w, 6), _mm256_set1_epi8(1));
+  const __m256i nibbles =
+      _mm256_andnot_si256(cut, _mm256_add_epi8(_mm256_and_si256(w, _mm256_set1_epi8(0x0F)),
+                                               _mm256_add_epi8(letter, _mm256_slli_epi16(letter, 3))));
+  const __m256i pairs = _mm256_maddubs_epi16(nibbles, _mm256_set1_epi16(0x0110));
+  const __m256i quads = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010100));
+  return _mm256_or_si256(_mm256_slli_epi64(quads, 16), _mm256_srli_epi64(quads, 32));
+}
+
+struct avx2_path {
+  LORVEX_TARGET_AVX2 static void classify(const char* p, list_masks& m) {
+    for (std::size_t b = 0; b < max_blocks; ++b) {
+      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + b * block_size));
+      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + b * block_size + 32));
+      std::uint64_t digit = bits_of_avx2(hex_digit_bytes_avx2(c0)) | bits_of_avx2(hex_digit_bytes_avx2(c1))
+                                                                         << 32;
+      std::uint64_t white = bits_of_avx2(white_bytes_avx2(c0)) | bits_of_avx2(white_bytes_avx2(c1)) << 32;
+      const bool stops = cut_at_other(digit, white);
+      m.digit[b] = digit;
+      m.white[b] = white;
+      if (stops) {
+        m.used = b + 1;
+        m.white[b + 1] = 0;
+        return;
+      }
+    }
+    m.used = 0;
+  }
+
+  // As sse2_path::values_at, rounded up to four.
+  LORVEX_TARGET_AVX2 static void values_at(const char* text, const std::uint32_t* last, int n,
+                                           std::int32_t* values) {
+    const __m256i even_lanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    for (int i = 0; i < n; i += 4) {
+      const __m256i w = _mm256_setr_epi64x(word_at(text + last[i] - 7), word_at(text + last[i + 1] - 7),
+                                           word_at(text + last[i + 2] - 7), word_at(text + last[i + 3] - 7));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i),
+                       _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lane_values_avx2(w), even_lanes)));
+    }
+  }
+  static constexpr int group = 4;
+};
+
+template <typename Path>
+int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int max_values) {
+  if (offset < 8) return scan_value_list(line, offset, values, max_values, vector_level::scalar);
+  const char* p = line + offset;
+  int count = 0;
+  if (max_values > 0 && is_hex_digit(p[-1])) {
+    if ((p = scan_list_step(p, &values[count])) == nullptr) return count;
+    ++count;
+  }
+  list_masks m;
+  std::uint32_t last[max_list_values + Path::group];
+  std::int32_t spare[max_list_values + Path::group];
+  while (count < max_values) {
+    Path::classify(p, m);
+    if (m.used == 0) break;  // longer than a line: the rest step by step
+    // The last digits of the runs that white space follows.
+    int n = 0;
+    for (std::size_t b = 0; b < m.used; ++b) {
+      std::uint64_t ends = m.digit[b] & ((m.white[b] >> 1) | (m.white[b + 1] << 63));
+      const auto base = static_cast<std::uint32_t>(b * block_size);
+      while (ends != 0) {
+        last[n++] = base + static_cast<std::uint32_t>(std::countr_zero(ends));
+        ends &= ends - 1;
+      }
+    }
+    if (n > max_values - count) n = max_values - count;
+    if (n > 0) {
+      for (int i = n; i < n + Path::group - 1; ++i) last[i] = last[n - 1];
+      if (count + n + Path::group <= max_values) {
+        Path::values_at(p, last, n, values + count);
+      } else {
+        Path::values_at(p, last, n, spare);
+        std::memcpy(values + count, spare, static_cast<std::size_t>(n) * sizeof(std::int32_t));
+      }
+      count += n;
+      p += last[n - 1] + 1;
+      if (count == max_values) return count;
+    }
+    // The byte that stopped the blocks: one step of the stepwise scan.
+    if ((p = scan_list_step(p, &values[count])) == nullptr) return count;
+    ++count;
+  }
+  while (count < max_values && (p = scan_list_step(p, &values[count])) != nullptr) ++count;
+  return count;
+}
+
+}  // namespace
+
+int scan_value_list_vector(vector_level level, const char* line, std::int32_t offset, std::int32_t* values,
+                           int max_values) {
+  if (level == vector_level::avx2) return scan_values<avx2_path>(line, offset, values, max_values);
+  return scan_values<sse2_path>(line, offset, values, max_values);
+}
+
+#else
+
+int scan_value_list_vector(vector_level, const char* line, std::int32_t offset, std::int32_t* values,
+                           int max_values) {
+  return scan_value_list(line, offset, values, max_values, vector_level::scalar);
+}
+
+#endif
+
+}  // namespace lorvex
