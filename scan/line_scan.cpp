@@ -48,12 +48,13 @@ inline const char* hex_number(const char* p, std::int32_t* value) {
 
 record_fields record_fields_of(const scanned_line& s) {
   const std::int32_t f = s.fields_converted;
-  static const char no_id[13] = {};
+  static const char no_id[16] = {};
   return {f >= 2 ? s.id_digits : no_id, f >= 3 ? s.clock_khz : 0, f >= 4 ? s.count : 0, f >= 5 ? s.ticks : 0,
           f >= 5 && s.has_value_list ? s.values_offset : -1};
 }
 
-void scan_line(const char* line, scanned_line& s) {
+void scan_line(const char* line, scanned_line& s, vector_level level) {
+  if (level != vector_level::scalar && scan_head_vector(level, line, s)) return;
   s.has_value_list = false;
   const char* p = skip_white(line);
   if (*p == '\0') {

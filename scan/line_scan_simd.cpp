@@ -28,10 +28,29 @@
 // The eight bytes before a run may reach before the list: the line holds
 // them (the list starts at its eighth character at the earliest), and a
 // first value right after a separator that is itself a digit is read
-// stepwise. x86 is little-endian: the first byte of text is the lowest of
-// a word.
+// stepwise.
+//
+// A record line's head, "*", the id, three header fields and their
+// separators, is read from the masks of its first 32 bytes when it has
+// the common shape: no white space before the value list, no sign or 0x
+// prefix, all of it within those bytes. Any other line is scanned step by
+// step. The line reader copies a line out of its input block in blocks of
+// 16 or 32 bytes and finds its LF in the same pass.
+//
+// x86 is little-endian: the first byte of text is the lowest of a word.
 
 namespace lorvex {
+namespace {
+
+std::size_t copy_to_line_end_scalar(const unsigned char* src, std::size_t reach, char* dst) {
+  const void* lf = std::memchr(src, '\n', reach);
+  const std::size_t at =
+      lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - src) : reach;
+  std::memcpy(dst, src, at < reach ? at + 1 : reach);
+  return at;
+}
+
+}  // namespace
 
 #if defined(__x86_64__) && defined(__SSE2__)
 namespace {
@@ -215,6 +234,132 @@ struct avx2_path {
   static constexpr int group = 4;
 };
 
+// ---- The record head, from masks of its first 32 bytes.
+
+constexpr std::size_t head_size = 32;
+
+struct head_masks {
+  std::uint32_t decimal;  // '0' to '9'
+  std::uint32_t hex;      // hexadecimal digits
+  std::uint32_t stop;     // white space and the zero byte: no separator
+};
+
+LORVEX_TARGET_AVX2 head_masks head_masks_avx2(const char* line) {
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+  const __m256i decimal = in_range_avx2(c, '0', '9');
+  const __m256i hex =
+      _mm256_or_si256(decimal, in_range_avx2(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), 'a', 'f'));
+  const __m256i stop = _mm256_or_si256(white_bytes_avx2(c), _mm256_cmpeq_epi8(c, _mm256_setzero_si256()));
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(decimal)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(hex)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))};
+}
+
+head_masks head_masks_sse2(const char* line) {
+  head_masks m{0, 0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * i));
+    const __m128i decimal = in_range(c, '0', '9');
+    const __m128i hex = _mm_or_si128(decimal, in_range(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'f'));
+    const __m128i stop = _mm_or_si128(white_bytes(c), _mm_cmpeq_epi8(c, _mm_setzero_si128()));
+    m.decimal |= static_cast<std::uint32_t>(bits_of(decimal) << (16 * i));
+    m.hex |= static_cast<std::uint32_t>(bits_of(hex) << (16 * i));
+    m.stop |= static_cast<std::uint32_t>(bits_of(stop) << (16 * i));
+  }
+  return m;
+}
+
+inline int hex_digit_value(char c) { return (c & 0x0F) + ((c >> 6) & 1) * 9; }
+
+// The low 32 bits of the hexadecimal digits line[start, end): their last
+// eight, from the word that ends with them when the line holds one.
+inline std::uint32_t run_value(const char* line, std::size_t start, std::size_t end) {
+  if (end < 8) {
+    std::uint32_t v = 0;
+    for (std::size_t i = start; i < end; ++i)
+      v = v * 16u + static_cast<std::uint32_t>(hex_digit_value(line[i]));
+    return v;
+  }
+  std::uint64_t x;
+  std::memcpy(&x, line + end - 8, 8);  // the last digit in the top byte
+  const std::size_t length = end - start;
+  if (length < 8) x &= ~std::uint64_t{0} << (8 * (8 - length));
+  x = (x & 0x0F0F0F0F0F0F0F0Fu) + ((x >> 6) & 0x0101010101010101u) * 9;
+  x = __builtin_bswap64(x);  // the last digit in the lowest byte
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFu;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
+  return static_cast<std::uint32_t>(x | (x >> 16));
+}
+
+// The scan of a record line's head in the common shape: kind, 1 to 12 id
+// digits right after it, then three times a separator (not white space)
+// and a hexadecimal number that begins right after it with a digit and no
+// prefix, and the fourth separator, all within the masked bytes. Any other
+// line is left to the stepwise scan: returns false and changes nothing.
+bool head_from_masks(const char* line, const head_masks& m, scanned_line& s) {
+  if ((m.stop & 1) != 0) return false;
+  const int id_run = std::countr_one(m.decimal >> 1);
+  if (id_run == 0) return false;
+  const std::size_t id_length = id_run < 12 ? static_cast<std::size_t>(id_run) : 12;
+  std::size_t at = 1 + id_length;  // a separator
+  std::uint32_t fields[3];
+  for (std::uint32_t& field : fields) {
+    if (at + 2 >= head_size || ((m.stop >> at) & 1) != 0) return false;
+    const std::size_t start = at + 1;
+    if (line[start] == '0' && (line[start + 1] | 0x20) == 'x') return false;
+    const auto end = start + static_cast<std::size_t>(std::countr_one(m.hex >> start));
+    if (end == start || end >= head_size) return false;
+    field = run_value(line, start, end);
+    at = end;
+  }
+  if (((m.stop >> at) & 1) != 0) return false;
+  const char* p = line + at + 1;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+
+  s.kind = line[0];
+  std::memcpy(s.id_digits, line + 1, 12);
+  s.id_digits[id_length] = '\0';
+  s.clock_khz = static_cast<std::int32_t>(fields[0]);
+  s.count = static_cast<std::int32_t>(fields[1]);
+  s.ticks = static_cast<std::int32_t>(fields[2]);
+  s.fields_converted = 5;
+  s.values_offset = static_cast<std::int32_t>(p - line);
+  s.has_value_list = true;
+  return true;
+}
+
+// ---- The line copy.
+
+std::size_t copy_to_line_end_sse2(const unsigned char* src, std::size_t reach, char* dst) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (std::size_t i = 0;; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)));
+    if (found != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(found));
+      return at < reach ? at : reach;
+    }
+    if (i + 16 >= reach) return reach;
+  }
+}
+
+LORVEX_TARGET_AVX2 std::size_t copy_to_line_end_avx2(const unsigned char* src, std::size_t reach, char* dst) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  for (std::size_t i = 0;; i += 32) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), c);
+    const auto found = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, lf)));
+    if (found != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(found));
+      return at < reach ? at : reach;
+    }
+    if (i + 32 >= reach) return reach;
+  }
+}
+
+// ---- The value list.
+
 template <typename Path>
 int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int max_values) {
   if (offset < 8) return scan_value_list(line, offset, values, max_values, vector_level::scalar);
@@ -263,6 +408,17 @@ int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int
 
 }  // namespace
 
+bool scan_head_vector(vector_level level, const char* line, scanned_line& s) {
+  return head_from_masks(line, level == vector_level::avx2 ? head_masks_avx2(line) : head_masks_sse2(line),
+                         s);
+}
+
+std::size_t copy_to_line_end(vector_level level, const unsigned char* src, std::size_t reach, char* dst) {
+  if (level == vector_level::avx2) return copy_to_line_end_avx2(src, reach, dst);
+  if (level == vector_level::sse2) return copy_to_line_end_sse2(src, reach, dst);
+  return copy_to_line_end_scalar(src, reach, dst);
+}
+
 int scan_value_list_vector(vector_level level, const char* line, std::int32_t offset, std::int32_t* values,
                            int max_values) {
   if (level == vector_level::avx2) return scan_values<avx2_path>(line, offset, values, max_values);
@@ -270,6 +426,12 @@ int scan_value_list_vector(vector_level level, const char* line, std::int32_t of
 }
 
 #else
+
+bool scan_head_vector(vector_level, const char*, scanned_line&) { return false; }
+
+std::size_t copy_to_line_end(vector_level, const unsigned char* src, std::size_t reach, char* dst) {
+  return copy_to_line_end_scalar(src, reach, dst);
+}
 
 int scan_value_list_vector(vector_level, const char* line, std::int32_t offset, std::int32_t* values,
                            int max_values) {

@@ -1,9 +1,12 @@
 #pragma once
-// The vector paths of the line scan, in line_scan_simd.cpp, and the step
-// of the scalar scan that they take for the rare forms.
+// The vector paths of the line scan and the line copy, in
+// line_scan_simd.cpp, and the step of the scalar scan that they take for
+// the rare forms.
+#include <cstddef>
 #include <cstdint>
 
 #include "base/vector_level.h"
+#include "scan/line_scan.h"
 
 namespace lorvex {
 
@@ -16,5 +19,18 @@ const char* scan_list_step(const char* p, std::int32_t* value);
 // processors than x86-64 it takes the scalar path.
 int scan_value_list_vector(vector_level level, const char* line, std::int32_t offset, std::int32_t* values,
                            int max_values);
+
+// The scan of a record line's head when it has the common shape (kind, id
+// and header fields without white space, sign or prefix, the value list
+// after the fourth separator, within the first 32 bytes): fills s as
+// scan_line does and returns true. Returns false, s unchanged, for every
+// other line, and on other processors than x86-64.
+bool scan_head_vector(vector_level level, const char* line, scanned_line& s);
+
+// Copies src to dst up to and including the first LF among its first
+// reach bytes, or reach bytes when there is none, and returns the index
+// of that LF, or reach. The vector levels copy whole blocks of 16 or 32
+// bytes: src is read and dst written up to 31 bytes further.
+std::size_t copy_to_line_end(vector_level level, const unsigned char* src, std::size_t reach, char* dst);
 
 }  // namespace lorvex

@@ -39,14 +39,27 @@ std::vector<vector_level> levels() {
   return v;
 }
 
+// The line in a buffer of exactly the room a scan may read, so that
+// AddressSanitizer sees any read past it: the line, its zero byte and
+// line_padding bytes. The padding holds digits and blanks, which a scan
+// that looked past the zero byte would take for values.
+class line_buffer {
+ public:
+  explicit line_buffer(const std::string& line) : bytes_(new char[line.size() + 1 + line_padding]) {
+    std::memcpy(bytes_.get(), line.data(), line.size());
+    bytes_[line.size()] = '\0';
+    for (std::size_t i = 0; i < line_padding; ++i) bytes_[line.size() + 1 + i] = i % 2 != 0 ? ' ' : '7';
+  }
+  const char* get() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+};
+
 std::vector<std::int32_t> value_list(const std::string& line, std::int32_t offset, vector_level level,
                                      int max_values = max_list_values) {
   std::int32_t values[max_list_values];
-  // Exactly the room the scan may read, so that AddressSanitizer sees any
-  // read past it.
-  const std::unique_ptr<char[]> buffer(new char[line.size() + 1 + value_list_padding]());
-  std::memcpy(buffer.get(), line.data(), line.size());
-  const int count = scan_value_list(buffer.get(), offset, values, max_values, level);
+  const int count = scan_value_list(line_buffer(line).get(), offset, values, max_values, level);
   return std::vector<std::int32_t>(values, values + count);
 }
 
@@ -113,34 +126,86 @@ TEST(LineScan, GrammarTable) {
       {"*5,1,2,3,- 4\n", 5, '*', "5", 1, 2, 3, 9, {}},
   };
   for (const scan_case& c : cases) {
-    const std::string label = test::visible(c.line);
-    scanned_line s = earlier_scan();
-    s.kind = 0;
-    scan_line(c.line.c_str(), s);
-    EXPECT_EQ(s.fields_converted, c.fields) << label;
-    EXPECT_EQ(s.kind, c.kind) << label;
-    EXPECT_STREQ(s.id_digits, c.id != nullptr ? c.id : "777") << label;
-    EXPECT_EQ(s.clock_khz, c.clock.value_or(0x1111)) << label;
-    EXPECT_EQ(s.count, c.count.value_or(0x2222)) << label;
-    EXPECT_EQ(s.ticks, c.ticks.value_or(0x3333)) << label;
-    EXPECT_EQ(s.values_offset, c.offset.value_or(999)) << label;
-    EXPECT_EQ(s.has_value_list, c.offset.has_value()) << label;
-    if (c.offset) {
-      for (const vector_level level : levels())
-        EXPECT_EQ(value_list(c.line, *c.offset, level), c.values) << label << " " << vector_level_name(level);
+    for (const vector_level level : levels()) {
+      const std::string label = test::visible(c.line) + " " + vector_level_name(level);
+      scanned_line s = earlier_scan();
+      s.kind = 0;
+      scan_line(line_buffer(c.line).get(), s, level);
+      EXPECT_EQ(s.fields_converted, c.fields) << label;
+      EXPECT_EQ(s.kind, c.kind) << label;
+      EXPECT_STREQ(s.id_digits, c.id != nullptr ? c.id : "777") << label;
+      EXPECT_EQ(s.clock_khz, c.clock.value_or(0x1111)) << label;
+      EXPECT_EQ(s.count, c.count.value_or(0x2222)) << label;
+      EXPECT_EQ(s.ticks, c.ticks.value_or(0x3333)) << label;
+      EXPECT_EQ(s.values_offset, c.offset.value_or(999)) << label;
+      EXPECT_EQ(s.has_value_list, c.offset.has_value()) << label;
+      if (c.offset) {
+        EXPECT_EQ(value_list(c.line, *c.offset, level), c.values) << label;
+      }
+    }
+  }
+}
+
+// Heads of every shape, each level against the scalar scan from the same
+// earlier state: kinds, white space before and between the fields, ids of
+// 0 to 14 digits, separators of every kind (white space, digits, x and
+// the zero byte among them), fields with signs, prefixes and 0 to 10
+// digits, cut at any point; long heads that leave the first 32 bytes.
+TEST(LineScan, HeadIsTheSameAtEveryLevel) {
+  std::mt19937 rng(20261213);
+  const auto pick = [&](const std::string& from) { return from[rng() % from.size()]; };
+  const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string kinds = std::string("**#x 7") + '\0';
+  const std::string separators = std::string(",,,;: \t7Ax") + '\0';
+  const std::string hex = "0123456789abcdefABCDEF";
+  const std::string whites = " \t\v\r";
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    if (below(8) == 0) line += pick(whites);
+    line += pick(kinds);
+    if (below(8) == 0) line += pick(whites);
+    for (int k = below(15); k > 0; --k) line += static_cast<char>('0' + below(10));
+    for (int field = 0; field < 4; ++field) {
+      if (below(10) == 0) line += pick(whites);
+      line += pick(separators);
+      if (below(10) == 0) line += pick(whites);
+      if (below(10) == 0) line += below(2) != 0 ? '-' : '+';
+      if (below(10) == 0) line += below(2) != 0 ? "0x" : "0X";
+      for (int k = below(round % 3 == 0 ? 11 : 6); k > 0; --k) line += pick(hex);
+    }
+    line += " 10 20\n";
+    line.resize(static_cast<std::size_t>(below(static_cast<int>(line.size()) + 1)));
+    const line_buffer buffer(line);
+    scanned_line want = earlier_scan();
+    want.kind = 0;
+    scan_line(buffer.get(), want, vector_level::scalar);
+    for (const vector_level level : levels()) {
+      const std::string label = test::visible(line) + " " + vector_level_name(level);
+      scanned_line got = earlier_scan();
+      got.kind = 0;
+      scan_line(buffer.get(), got, level);
+      ASSERT_EQ(got.fields_converted, want.fields_converted) << label;
+      ASSERT_EQ(got.kind, want.kind) << label;
+      ASSERT_STREQ(got.id_digits, want.id_digits) << label;
+      ASSERT_EQ(got.clock_khz, want.clock_khz) << label;
+      ASSERT_EQ(got.count, want.count) << label;
+      ASSERT_EQ(got.ticks, want.ticks) << label;
+      ASSERT_EQ(got.values_offset, want.values_offset) << label;
+      ASSERT_EQ(got.has_value_list, want.has_value_list) << label;
     }
   }
 }
 
 TEST(LineScan, ZeroByteHidesTheRestOfTheLine) {
-  const char line[] = "*42,3E8,A,64,10\0 20\n";
-  scanned_line s;
-  scan_line(line, s);
-  EXPECT_EQ(s.fields_converted, 5);
-  EXPECT_EQ(s.values_offset, 13);
-  for (const vector_level level : levels())
+  const std::string line("*42,3E8,A,64,10\0 20\n", 20);
+  for (const vector_level level : levels()) {
+    scanned_line s;
+    scan_line(line_buffer(line).get(), s, level);
+    EXPECT_EQ(s.fields_converted, 5) << vector_level_name(level);
+    EXPECT_EQ(s.values_offset, 13) << vector_level_name(level);
     EXPECT_EQ(value_list(line, s.values_offset, level), std::vector<std::int32_t>{16})
         << vector_level_name(level);
+  }
 }
 
 // The value-list rule written out plainly, one character at a time.
@@ -203,7 +268,7 @@ TEST(LineScan, ValueListAgreesWithThePlainRule) {
     line.resize(std::min<std::size_t>(line.size(), line_max - 2));
     line += line_ends[below(4)];
     scanned_line s;
-    scan_line(line.c_str(), s);
+    scan_line(line_buffer(line).get(), s);
     if (!s.has_value_list) continue;
     const std::vector<std::int32_t> want =
         plain_value_list(line.substr(static_cast<std::size_t>(s.values_offset)));
