@@ -6,10 +6,16 @@ namespace {
 vector_level detect() {
 #if defined(__x86_64__) && defined(__SSE2__)
   __builtin_cpu_init();
-  // The check covers the operating system too: it must save the AVX state.
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
-    return vector_level::avx2;
-  return vector_level::sse2;
+  // The checks cover the operating system too: it must save the AVX and
+  // AVX-512 state.
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2") ||
+      !__builtin_cpu_supports("popcnt"))
+    return vector_level::sse2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2"))
+    return vector_level::avx512;
+  return vector_level::avx2;
 #else
   return vector_level::scalar;
 #endif
@@ -30,6 +36,8 @@ const char* vector_level_name(vector_level level) {
       return "sse2";
     case vector_level::avx2:
       return "avx2";
+    case vector_level::avx512:
+      return "avx512";
     default:
       return "scalar";
   }

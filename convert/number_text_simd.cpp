@@ -27,7 +27,11 @@
 // laid out in 16 bytes by one byte shuffle that depends on the sign and
 // the number of leading zeros (AVX2), or from a word shifted by the
 // leading zeros (SSE2, which has no byte shuffle), and each piece is
-// stored whole where the previous one ends, over its spare bytes.
+// stored whole where the previous one ends, over its spare bytes. With
+// AVX-512 (sixteen values per group) one byte permute lays out four
+// pieces at once in the same form for every value, ", -ddddd.ddd", and
+// the byte compress drops what a value does not show, its "-" and its
+// leading zeros, so that the four pieces leave it one after the other.
 //
 // x86 is little-endian: the first byte of text is the lowest of a word.
 
@@ -306,10 +310,138 @@ LORVEX_TARGET_AVX2 char* quotient_list_avx2(const std::int32_t* values, int coun
   return p;
 }
 
+// ---- AVX-512: sixteen values per group, four pieces per store.
+
+#define LORVEX_TARGET_AVX512 \
+  [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt")]]
+
+// The layout of four pieces, 16 bytes each: ", -" then the eight digits of
+// k around the point, then four spare bytes. Digit bytes come from the
+// permute, the others from the template.
+constexpr std::uint64_t piece_digit_bytes = 0x0EF80EF80EF80EF8u;  // bytes 3 to 7 and 9 to 11
+constexpr char piece_template[16] = {',', ' ', '-', '0', '0', '0', '0', '0', '.', '0', '0', '0', 0, 0, 0, 0};
+
+// For each of the four pieces of a group's g-th store (values 4g to
+// 4g + 3), where each digit byte comes from: the digits of values 4g and
+// 4g + 1 are lanes 2g and 2g + 1 of the first table, those of 4g + 2 and
+// 4g + 3 the same lanes of the second (bytes 64 on).
+constexpr struct piece_permute_table {
+  alignas(64) unsigned char index[4][64];
+  constexpr piece_permute_table() : index() {
+    for (int g = 0; g < 4; ++g) {
+      for (int j = 0; j < 4; ++j) {
+        const int lane_start = (j < 2 ? 0 : 64) + 8 * (2 * g + j % 2);
+        for (int i = 0; i < 16; ++i) {
+          const int digit = i >= 3 && i <= 7 ? i - 3 : i >= 9 && i <= 11 ? i - 4 : -1;
+          index[g][16 * j + i] = digit < 0 ? 0 : static_cast<unsigned char>(lane_start + digit);
+        }
+      }
+    }
+  }
+} piece_permutes;
+
+LORVEX_TARGET_AVX512 inline __m512i digits_of_quarters_avx512(__m512i x) {
+  const __m512i hundreds = _mm512_srli_epi32(_mm512_madd_epi16(x, _mm512_set1_epi32(10486)), 20);
+  const __m512i pairs = _mm512_or_si512(
+      hundreds,
+      _mm512_slli_epi32(_mm512_sub_epi32(x, _mm512_madd_epi16(hundreds, _mm512_set1_epi32(100))), 16));
+  const __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(pairs, _mm512_set1_epi16(103)), 10);
+  return _mm512_or_si512(
+      tens, _mm512_slli_epi16(_mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));
+}
+
+// k < 10^8 minus 10^p, negative when k has fewer than p + 1 digits: -1 in
+// that case, 0 otherwise.
+LORVEX_TARGET_AVX512 inline __m512i below(__m512i k, int power) {
+  return _mm512_srai_epi32(_mm512_sub_epi32(k, _mm512_set1_epi32(power)), 31);
+}
+
+LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int count, const quotient_form& q,
+                                                char* p) {
+  const __m512d factor = _mm512_set1_pd(static_cast<double>(q.factor));
+  const __m512d divisor = _mm512_set1_pd(static_cast<double>(q.divisor));
+  const bool divides = q.divisor != 1;
+  const __m512d half = _mm512_set1_pd(0.5);
+  const __m512d limit = _mm512_set1_pd(thousandths_limit);
+  const __m512i d_sign = _mm512_set1_epi32(q.d < 0 ? -1 : 0);
+  const __m512i magic = _mm512_set1_epi32(div10000_magic);
+  const __m512i layout =
+      _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece_template)));
+  const __m512i permutes[4] = {
+      _mm512_load_si512(piece_permutes.index[0]), _mm512_load_si512(piece_permutes.index[1]),
+      _mm512_load_si512(piece_permutes.index[2]), _mm512_load_si512(piece_permutes.index[3])};
+  for (int i = 0; i < count; i += 16) {
+    const int n = count - i < 16 ? count - i : 16;
+    const auto valid = static_cast<__mmask16>((1u << n) - 1);
+    const std::int32_t* const v = values + i;
+    const __m512i x = _mm512_maskz_loadu_epi32(valid, v);
+
+    // t + 1/2 for values 0 to 7, and 8 to 15.
+    __m512d u0 = _mm512_mul_pd(_mm512_abs_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(x))), factor);
+    __m512d u8 = _mm512_mul_pd(_mm512_abs_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(x, 1))), factor);
+    if (divides) {
+      u0 = _mm512_div_pd(u0, divisor);
+      u8 = _mm512_div_pd(u8, divisor);
+    }
+    u0 = _mm512_add_pd(u0, half);
+    u8 = _mm512_add_pd(u8, half);
+    const __m256i k0 = _mm512_cvttpd_epi32(u0);
+    const __m256i k8 = _mm512_cvttpd_epi32(u8);
+    unsigned scalar = static_cast<unsigned>(_mm512_cmp_pd_mask(u0, limit, _CMP_GE_OQ)) |
+                      static_cast<unsigned>(_mm512_cmp_pd_mask(u8, limit, _CMP_GE_OQ)) << 8;
+    if (divides) {
+      scalar |= static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_cvtepi32_pd(k0), u0, _CMP_EQ_OQ)) |
+                static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_cvtepi32_pd(k8), u8, _CMP_EQ_OQ)) << 8;
+    }
+    if ((scalar & valid) != 0) {
+      p = scalar_pieces(v, n, q, p);
+      continue;
+    }
+    const __m512i k = _mm512_inserti64x4(_mm512_castsi256_si512(k0), k8, 1);
+
+    // The bytes each piece keeps: ", ", "-" when negative, the digits from
+    // the first that is not a leading zero, the point and three decimals.
+    const __mmask16 negative = _mm512_mask_cmplt_epi32_mask(
+        _mm512_test_epi32_mask(x, x), _mm512_xor_si512(x, d_sign), _mm512_setzero_si512());
+    const __m512i zeros = _mm512_sub_epi32(
+        _mm512_setzero_si512(), _mm512_add_epi32(_mm512_add_epi32(below(k, 10000000), below(k, 1000000)),
+                                                 _mm512_add_epi32(below(k, 100000), below(k, 10000))));
+    const __m512i keep = _mm512_maskz_or_epi32(
+        valid,
+        _mm512_or_si512(_mm512_set1_epi32(0x0F83), _mm512_maskz_mov_epi32(negative, _mm512_set1_epi32(4))),
+        _mm512_and_si512(_mm512_sllv_epi32(_mm512_set1_epi32(0x78), zeros), _mm512_set1_epi32(0x78)));
+    alignas(32) std::uint64_t keep_bytes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(keep_bytes), _mm512_cvtepi32_epi16(keep));
+
+    // k / 10000 and k % 10000 side by side, then their digits: values 0,
+    // 1, 4, 5, 8, 9, 12, 13 and 2, 3, 6, 7, 10, 11, 14, 15.
+    const __m512i high_even = _mm512_srli_epi64(_mm512_mul_epu32(k, magic), 45);
+    const __m512i high_odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(k, 32), magic), 45);
+    const __m512i high = _mm512_or_si512(high_even, _mm512_slli_epi64(high_odd, 32));
+    const __m512i low = _mm512_sub_epi32(k, _mm512_madd_epi16(high, _mm512_set1_epi32(10000)));
+    const __m512i digits_a = digits_of_quarters_avx512(_mm512_unpacklo_epi32(high, low));
+    const __m512i digits_b = digits_of_quarters_avx512(_mm512_unpackhi_epi32(high, low));
+
+    // Four stores whatever n is: those past the list keep no byte. Each
+    // writes its text alone, so that the room need not hold more.
+    for (int g = 0; g < 4; ++g) {
+      const __m512i pieces = _mm512_or_si512(
+          _mm512_maskz_permutex2var_epi8(piece_digit_bytes, digits_a, permutes[g], digits_b), layout);
+      const std::uint64_t kept = keep_bytes[g];
+      const auto length = static_cast<unsigned>(std::popcount(kept));
+      _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, length),
+                              _mm512_maskz_compress_epi8(kept, pieces));
+      p += length;
+    }
+  }
+  return p;
+}
+
 }  // namespace
 
 char* format_quotient_list_vector(vector_level level, const std::int32_t* values, int count,
                                   const quotient_form& q, char* out) {
+  if (level == vector_level::avx512) return quotient_list_avx512(values, count, q, out);
   if (level == vector_level::avx2) return quotient_list_avx2(values, count, q, out);
   return quotient_list_sse2(values, count, q, out);
 }

@@ -28,14 +28,17 @@
 // The eight bytes before a run may reach before the list: the line holds
 // them (the list starts at its eighth character at the earliest), and a
 // first value right after a separator that is itself a digit is read
-// stepwise.
+// stepwise. With AVX-512 the masks are mask registers, the positions of
+// the last digits are the indexes that a byte compress keeps, and each
+// value's eight bytes come from a byte permute of the block and the one
+// before it (zeros before the first), eight values per register.
 //
 // A record line's head, "*", the id, three header fields and their
 // separators, is read from the masks of its first 32 bytes when it has
 // the common shape: no white space before the value list, no sign or 0x
 // prefix, all of it within those bytes. Any other line is scanned step by
 // step. The line reader copies a line out of its input block in blocks of
-// 16 or 32 bytes and finds its LF in the same pass.
+// 16, 32 or 64 bytes and finds its LF in the same pass.
 //
 // x86 is little-endian: the first byte of text is the lowest of a word.
 
@@ -234,6 +237,116 @@ struct avx2_path {
   static constexpr int group = 4;
 };
 
+// ---- AVX-512: a block at a time, eight values per register.
+
+#define LORVEX_TARGET_AVX512 \
+  [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt")]]
+
+// For the g-th eight values of a block's positions: each 64-bit lane l
+// gathers the eight bytes that end at position 8g + l of the block, from
+// the block (table bytes 64 to 127) and the one before it (0 to 63).
+constexpr struct window_index_table {
+  alignas(64) unsigned char spread[8][64];  // position byte of each lane, in all its bytes
+  alignas(64) unsigned char back[64];       // 64 - 7 + the byte's place in its lane
+  constexpr window_index_table() : spread(), back() {
+    for (int g = 0; g < 8; ++g)
+      for (int i = 0; i < 64; ++i) spread[g][i] = static_cast<unsigned char>(8 * g + i / 8);
+    for (int i = 0; i < 64; ++i) back[i] = static_cast<unsigned char>(64 - 7 + i % 8);
+  }
+} window_indexes;
+
+LORVEX_TARGET_AVX512 inline __mmask64 hex_digit_mask(__m512i c) {
+  const __mmask64 decimal =
+      _mm512_cmplt_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+  const __mmask64 letter = _mm512_cmplt_epu8_mask(
+      _mm512_sub_epi8(_mm512_or_si512(c, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a')),
+      _mm512_set1_epi8(6));
+  return decimal | letter;
+}
+
+LORVEX_TARGET_AVX512 inline __mmask64 white_mask(__m512i c) {
+  return _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8(' ')) |
+         _mm512_cmplt_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8('\t')), _mm512_set1_epi8(5));
+}
+
+// As lane_values, for eight lanes.
+LORVEX_TARGET_AVX512 inline __m512i lane_values_avx512(__m512i w) {
+  __m512i cut = _mm512_movm_epi8(~hex_digit_mask(w));
+  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 8));
+  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 16));
+  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 32));
+  const __m512i low = _mm512_and_si512(w, _mm512_set1_epi8(0x0F));
+  const __mmask64 letter = _mm512_test_epi8_mask(w, _mm512_set1_epi8(0x40));
+  const __m512i nibbles =
+      _mm512_andnot_si512(cut, _mm512_mask_add_epi8(low, letter, low, _mm512_set1_epi8(9)));
+  const __m512i pairs = _mm512_maddubs_epi16(nibbles, _mm512_set1_epi16(0x0110));
+  const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010100));
+  return _mm512_or_si512(_mm512_slli_epi64(quads, 16), _mm512_srli_epi64(quads, 32));
+}
+
+LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offset, std::int32_t* values,
+                                            int max_values) {
+  const char* p = line + offset;
+  int count = 0;
+  const __m512i iota =
+      _mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928, 0x2726252423222120,
+                       0x1F1E1D1C1B1A1918, 0x1716151413121110, 0x0F0E0D0C0B0A0908, 0x0706050403020100);
+  const __m512i back = _mm512_load_si512(window_indexes.back);
+  while (count < max_values) {
+    // Blocks from p to the first byte that is neither a digit nor white
+    // space; resume is where the stepwise step then begins.
+    __m512i previous = _mm512_setzero_si512();
+    std::size_t resume = 0;
+    bool stopped = false;
+    bool list_ends = false;  // at the zero byte, nothing but white space before it
+    for (std::size_t b = 0; b < max_blocks && !stopped; ++b) {
+      const char* const block = p + b * block_size;
+      const __m512i c = _mm512_loadu_si512(block);
+      std::uint64_t digit = hex_digit_mask(c);
+      std::uint64_t white = white_mask(c);
+      const std::uint64_t other = ~(digit | white);
+      stopped = cut_at_other(digit, white);
+      const char next = block[block_size];  // read only when this block has no other byte
+      const std::uint64_t next_white =
+          !stopped && (next == ' ' || (next >= '\t' && next <= '\r')) ? std::uint64_t{1} << 63 : 0;
+      const std::uint64_t ends = digit & ((white >> 1) | next_white);
+      int n = std::popcount(ends);
+      if (n > max_values - count) n = max_values - count;
+      if (n > 0) {
+        // Sixteen values whatever n is (a block mostly holds 8 to 16; the
+        // stores keep n of them), more only for a block of short values.
+        const __m512i positions = _mm512_maskz_compress_epi8(ends, iota);
+        const auto kept = static_cast<std::uint32_t>(_bzhi_u32(0xFFFFu, static_cast<unsigned>(n)));
+        for (int g = 0; g < 2 || 8 * g < n; ++g) {
+          const __m512i index = _mm512_add_epi8(
+              _mm512_permutexvar_epi8(_mm512_load_si512(window_indexes.spread[g]), positions), back);
+          const __m512i windows = _mm512_permutex2var_epi8(previous, index, c);
+          const auto group_kept = static_cast<__mmask8>(
+              g < 2 ? kept >> (8 * g) : _bzhi_u32(0xFFu, static_cast<unsigned>(n - 8 * g)));
+          _mm256_mask_storeu_epi32(values + count + 8 * g, group_kept,
+                                   _mm512_cvtepi64_epi32(lane_values_avx512(windows)));
+        }
+        count += n;
+        const auto last =
+            static_cast<std::size_t>(std::countr_zero(_pdep_u64(std::uint64_t{1} << (n - 1), ends)));
+        resume = b * block_size + last + 1;
+        if (count == max_values) return count;
+        digit &= ~(~std::uint64_t{0} >> (63 - last));
+      }
+      list_ends = stopped && digit == 0 && block[std::countr_zero(other)] == '\0';
+      previous = c;
+    }
+    if (list_ends) return count;
+    p += resume;
+    if (!stopped) break;  // longer than a line: the rest step by step
+    // The byte that stopped the blocks: one step of the stepwise scan.
+    if ((p = scan_list_step(p, &values[count])) == nullptr) return count;
+    ++count;
+  }
+  while (count < max_values && (p = scan_list_step(p, &values[count])) != nullptr) ++count;
+  return count;
+}
+
 // ---- The record head, from masks of its first 32 bytes.
 
 constexpr std::size_t head_size = 32;
@@ -316,9 +429,17 @@ bool head_from_masks(const char* line, const head_masks& m, scanned_line& s) {
   const char* p = line + at + 1;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
 
+  // The id and zero bytes after it, as two words.
+  std::uint64_t id_low;
+  std::uint64_t id_high;
+  std::memcpy(&id_low, line + 1, 8);
+  std::memcpy(&id_high, line + 9, 8);
+  const std::size_t id_bits = 8 * id_length;
+  id_low &= id_bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << id_bits) - 1;
+  id_high &= id_bits <= 64 ? 0 : (std::uint64_t{1} << (id_bits - 64)) - 1;
   s.kind = line[0];
-  std::memcpy(s.id_digits, line + 1, 12);
-  s.id_digits[id_length] = '\0';
+  std::memcpy(s.id_digits, &id_low, 8);
+  std::memcpy(s.id_digits + 8, &id_high, 8);
   s.clock_khz = static_cast<std::int32_t>(fields[0]);
   s.count = static_cast<std::int32_t>(fields[1]);
   s.ticks = static_cast<std::int32_t>(fields[2]);
@@ -355,6 +476,21 @@ LORVEX_TARGET_AVX2 std::size_t copy_to_line_end_avx2(const unsigned char* src, s
       return at < reach ? at : reach;
     }
     if (i + 32 >= reach) return reach;
+  }
+}
+
+LORVEX_TARGET_AVX512 std::size_t copy_to_line_end_avx512(const unsigned char* src, std::size_t reach,
+                                                         char* dst) {
+  const __m512i lf = _mm512_set1_epi8('\n');
+  for (std::size_t i = 0;; i += 64) {
+    const __m512i c = _mm512_loadu_si512(src + i);
+    _mm512_storeu_si512(dst + i, c);
+    const std::uint64_t found = _mm512_cmpeq_epi8_mask(c, lf);
+    if (found != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(found));
+      return at < reach ? at : reach;
+    }
+    if (i + 64 >= reach) return reach;
   }
 }
 
@@ -409,11 +545,12 @@ int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int
 }  // namespace
 
 bool scan_head_vector(vector_level level, const char* line, scanned_line& s) {
-  return head_from_masks(line, level == vector_level::avx2 ? head_masks_avx2(line) : head_masks_sse2(line),
+  return head_from_masks(line, level >= vector_level::avx2 ? head_masks_avx2(line) : head_masks_sse2(line),
                          s);
 }
 
 std::size_t copy_to_line_end(vector_level level, const unsigned char* src, std::size_t reach, char* dst) {
+  if (level == vector_level::avx512) return copy_to_line_end_avx512(src, reach, dst);
   if (level == vector_level::avx2) return copy_to_line_end_avx2(src, reach, dst);
   if (level == vector_level::sse2) return copy_to_line_end_sse2(src, reach, dst);
   return copy_to_line_end_scalar(src, reach, dst);
@@ -421,6 +558,7 @@ std::size_t copy_to_line_end(vector_level level, const unsigned char* src, std::
 
 int scan_value_list_vector(vector_level level, const char* line, std::int32_t offset, std::int32_t* values,
                            int max_values) {
+  if (level == vector_level::avx512) return scan_values_avx512(line, offset, values, max_values);
   if (level == vector_level::avx2) return scan_values<avx2_path>(line, offset, values, max_values);
   return scan_values<sse2_path>(line, offset, values, max_values);
 }

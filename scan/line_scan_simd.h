@@ -29,8 +29,8 @@ bool scan_head_vector(vector_level level, const char* line, scanned_line& s);
 
 // Copies src to dst up to and including the first LF among its first
 // reach bytes, or reach bytes when there is none, and returns the index
-// of that LF, or reach. The vector levels copy whole blocks of 16 or 32
-// bytes: src is read and dst written up to 31 bytes further.
+// of that LF, or reach. The vector levels copy whole blocks of 16 to 64
+// bytes: src is read and dst written up to 63 bytes further.
 std::size_t copy_to_line_end(vector_level level, const unsigned char* src, std::size_t reach, char* dst);
 
 }  // namespace lorvex

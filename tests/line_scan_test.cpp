@@ -34,7 +34,7 @@ scanned_line earlier_scan() {
 // The levels this processor runs: the scalar scan, the reference, first.
 std::vector<vector_level> levels() {
   std::vector<vector_level> v;
-  for (const vector_level level : {vector_level::scalar, vector_level::sse2, vector_level::avx2})
+  for (const vector_level level : all_vector_levels)
     if (runs_vector_level(level)) v.push_back(level);
   return v;
 }

@@ -368,8 +368,8 @@ TEST(NumberText, QuotientListIsTheSameAtEveryLevel) {
                                    32000,   64000,   -96000, 12345, 16777216, 16777259, 33554393,
                                    int_max, int_min, 0,      -1000, 1000000,  48000};
   std::mt19937_64 rng(20261212);
-  for (const vector_level level : {vector_level::sse2, vector_level::avx2}) {
-    if (!runs_vector_level(level)) continue;
+  for (const vector_level level : all_vector_levels) {
+    if (level == vector_level::scalar || !runs_vector_level(level)) continue;
     for (const std::int32_t scale : {16, 1}) {
       for (const std::int32_t d : divisors) {
         const quotient_form form = make_quotient_form(scale, d);
