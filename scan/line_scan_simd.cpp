@@ -299,6 +299,7 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
     std::size_t resume = 0;
     bool stopped = false;
     bool list_ends = false;  // at the zero byte, nothing but white space before it
+    bool run_open = false;   // the last block ended in digits that are no value yet
     for (std::size_t b = 0; b < max_blocks && !stopped; ++b) {
       const char* const block = p + b * block_size;
       const __m512i c = _mm512_loadu_si512(block);
@@ -332,8 +333,10 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
         resume = b * block_size + last + 1;
         if (count == max_values) return count;
         digit &= ~(~std::uint64_t{0} >> (63 - last));
+        run_open = false;
       }
-      list_ends = stopped && digit == 0 && block[std::countr_zero(other)] == '\0';
+      list_ends = stopped && digit == 0 && !run_open && block[std::countr_zero(other)] == '\0';
+      run_open = digit >> 63 != 0;
       previous = c;
     }
     if (list_ends) return count;

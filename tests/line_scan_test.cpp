@@ -281,6 +281,27 @@ TEST(LineScan, ValueListAgreesWithThePlainRule) {
   }
 }
 
+// The list's last value ends at every offset of two blocks, with each
+// kind of line end after it (none, LF, CR LF, blank and LF), after values
+// of one and of five digits: a value whose last digit is the last byte of
+// a block and the zero byte the first of the next is a value too.
+TEST(LineScan, ValueListEndsAtEveryOffset) {
+  for (const std::string& value : {std::string("1"), std::string("ABCDE")}) {
+    for (const char* end : {"", "\n", "\r\n", " \n"}) {
+      for (std::size_t length = 1; length <= 140; ++length) {
+        std::string list;
+        while (list.size() + value.size() + 1 <= length) list += value + ' ';
+        list.append(length - list.size(), '7');  // the last value, ending at length - 1
+        const std::string line = "*1,1,1,1," + list + end;
+        const std::vector<std::int32_t> want = plain_value_list(list);
+        for (const vector_level level : levels())
+          ASSERT_EQ(value_list(line, 9, level), want)
+              << vector_level_name(level) << " " << test::visible(line);
+      }
+    }
+  }
+}
+
 TEST(LineScan, ValueListStopsAtItsRoom) {
   std::string line = "*1,1,1,1,";
   for (int i = 0; i < 500; ++i) line += "1 ";
