@@ -58,7 +58,10 @@ class line_buffer {
 
 std::vector<std::int32_t> value_list(const std::string& line, std::int32_t offset, vector_level level,
                                      int max_values = max_list_values) {
+  // What an earlier list left in the room, which a value that the scan
+  // fails to store would show.
   std::int32_t values[max_list_values];
+  std::fill(std::begin(values), std::end(values), -12345);
   const int count = scan_value_list(line_buffer(line).get(), offset, values, max_values, level);
   return std::vector<std::int32_t>(values, values + count);
 }
