@@ -43,7 +43,8 @@ namespace {
 #define LORVEX_TARGET_AVX2 [[gnu::target("avx2,bmi,bmi2")]]
 
 // Thousandths from here on go through format_quotient.
-constexpr double thousandths_limit = 1e8;
+constexpr std::uint64_t thousandths_limit_int = 100000000;
+constexpr double thousandths_limit = thousandths_limit_int;
 
 // floor(n / 10000) = (n * magic) >> 45 for n < 2^32.
 constexpr int div10000_magic = static_cast<int>(0xD1B71759u);
@@ -350,10 +351,11 @@ LORVEX_TARGET_AVX512 inline __m512i digits_of_quarters_avx512(__m512i x) {
       tens, _mm512_slli_epi16(_mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));
 }
 
-// k < 10^8 minus 10^p, negative when k has fewer than p + 1 digits: -1 in
-// that case, 0 otherwise.
-LORVEX_TARGET_AVX512 inline __m512i below(__m512i k, int power) {
-  return _mm512_srai_epi32(_mm512_sub_epi32(k, _mm512_set1_epi32(power)), 31);
+// Adds bit to the keep mask of the values whose k is power or more: the
+// digit at that bit is no leading zero.
+LORVEX_TARGET_AVX512 inline __m512i keep_digit(__m512i keep, __m512i k, int power, int bit) {
+  return _mm512_mask_or_epi32(keep, _mm512_cmpge_epi32_mask(k, _mm512_set1_epi32(power)), keep,
+                              _mm512_set1_epi32(1 << bit));
 }
 
 LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int count, const quotient_form& q,
@@ -365,6 +367,11 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
   const __m512d limit = _mm512_set1_pd(thousandths_limit);
   const __m512i d_sign = _mm512_set1_epi32(q.d < 0 ? -1 : 0);
   const __m512i magic = _mm512_set1_epi32(div10000_magic);
+  // A reduced divisor of 1 and a factor that is a power of two (the clock
+  // rates 500, 1000 and 2000 kHz): the thousandths come from a shift.
+  const bool shifts = !divides && std::has_single_bit(q.factor);
+  const __m128i shift = _mm_cvtsi32_si128(std::countr_zero(q.factor));
+  const __m512i shift_limit = _mm512_set1_epi32(static_cast<int>((thousandths_limit_int - 1) / q.factor));
   const __m512i layout =
       _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece_template)));
   const __m512i permutes[4] = {
@@ -376,40 +383,49 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
     const std::int32_t* const v = values + i;
     const __m512i x = _mm512_maskz_loadu_epi32(valid, v);
 
-    // t + 1/2 for values 0 to 7, and 8 to 15.
-    __m512d u0 = _mm512_mul_pd(_mm512_abs_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(x))), factor);
-    __m512d u8 = _mm512_mul_pd(_mm512_abs_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(x, 1))), factor);
-    if (divides) {
-      u0 = _mm512_div_pd(u0, divisor);
-      u8 = _mm512_div_pd(u8, divisor);
-    }
-    u0 = _mm512_add_pd(u0, half);
-    u8 = _mm512_add_pd(u8, half);
-    const __m256i k0 = _mm512_cvttpd_epi32(u0);
-    const __m256i k8 = _mm512_cvttpd_epi32(u8);
-    unsigned scalar = static_cast<unsigned>(_mm512_cmp_pd_mask(u0, limit, _CMP_GE_OQ)) |
-                      static_cast<unsigned>(_mm512_cmp_pd_mask(u8, limit, _CMP_GE_OQ)) << 8;
-    if (divides) {
-      scalar |= static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_cvtepi32_pd(k0), u0, _CMP_EQ_OQ)) |
-                static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_cvtepi32_pd(k8), u8, _CMP_EQ_OQ)) << 8;
+    __m512i k;
+    unsigned scalar;
+    if (shifts) {
+      // The thousandths are |v| times a power of two, below 10^8 for |v|
+      // up to shift_limit (|INT32_MIN| is 2^31 here, unsigned).
+      const __m512i magnitude = _mm512_abs_epi32(x);
+      scalar = _mm512_cmpgt_epu32_mask(magnitude, shift_limit);
+      k = _mm512_sll_epi32(magnitude, shift);
+    } else {
+      // t + 1/2 for values 0 to 7, and 8 to 15.
+      __m512d u0 = _mm512_mul_pd(_mm512_abs_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(x))), factor);
+      __m512d u8 = _mm512_mul_pd(_mm512_abs_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(x, 1))), factor);
+      if (divides) {
+        u0 = _mm512_div_pd(u0, divisor);
+        u8 = _mm512_div_pd(u8, divisor);
+      }
+      u0 = _mm512_add_pd(u0, half);
+      u8 = _mm512_add_pd(u8, half);
+      const __m256i k0 = _mm512_cvttpd_epi32(u0);
+      const __m256i k8 = _mm512_cvttpd_epi32(u8);
+      scalar = static_cast<unsigned>(_mm512_cmp_pd_mask(u0, limit, _CMP_GE_OQ)) |
+               static_cast<unsigned>(_mm512_cmp_pd_mask(u8, limit, _CMP_GE_OQ)) << 8;
+      if (divides) {
+        scalar |= static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_cvtepi32_pd(k0), u0, _CMP_EQ_OQ)) |
+                  static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_cvtepi32_pd(k8), u8, _CMP_EQ_OQ)) << 8;
+      }
+      k = _mm512_inserti64x4(_mm512_castsi256_si512(k0), k8, 1);
     }
     if ((scalar & valid) != 0) {
       p = scalar_pieces(v, n, q, p);
       continue;
     }
-    const __m512i k = _mm512_inserti64x4(_mm512_castsi256_si512(k0), k8, 1);
 
     // The bytes each piece keeps: ", ", "-" when negative, the digits from
     // the first that is not a leading zero, the point and three decimals.
     const __mmask16 negative = _mm512_mask_cmplt_epi32_mask(
         _mm512_test_epi32_mask(x, x), _mm512_xor_si512(x, d_sign), _mm512_setzero_si512());
-    const __m512i zeros = _mm512_sub_epi32(
-        _mm512_setzero_si512(), _mm512_add_epi32(_mm512_add_epi32(below(k, 10000000), below(k, 1000000)),
-                                                 _mm512_add_epi32(below(k, 100000), below(k, 10000))));
-    const __m512i keep = _mm512_maskz_or_epi32(
-        valid,
-        _mm512_or_si512(_mm512_set1_epi32(0x0F83), _mm512_maskz_mov_epi32(negative, _mm512_set1_epi32(4))),
-        _mm512_and_si512(_mm512_sllv_epi32(_mm512_set1_epi32(0x78), zeros), _mm512_set1_epi32(0x78)));
+    __m512i keep = _mm512_maskz_mov_epi32(valid, _mm512_set1_epi32(0x0F83));
+    keep = _mm512_mask_or_epi32(keep, negative, keep, _mm512_set1_epi32(1 << 2));
+    keep = keep_digit(keep, k, 10000000, 3);
+    keep = keep_digit(keep, k, 1000000, 4);
+    keep = keep_digit(keep, k, 100000, 5);
+    keep = keep_digit(keep, k, 10000, 6);
     alignas(32) std::uint64_t keep_bytes[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(keep_bytes), _mm512_cvtepi32_epi16(keep));
 

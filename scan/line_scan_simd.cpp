@@ -255,30 +255,55 @@ constexpr struct window_index_table {
   }
 } window_indexes;
 
-LORVEX_TARGET_AVX512 inline __mmask64 hex_digit_mask(__m512i c) {
-  const __mmask64 decimal =
-      _mm512_cmplt_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
-  const __mmask64 letter = _mm512_cmplt_epu8_mask(
-      _mm512_sub_epi8(_mm512_or_si512(c, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a')),
-      _mm512_set1_epi8(6));
-  return decimal | letter;
+// The class of each ASCII byte: a hexadecimal digit's value, 0x40 for
+// white space, 0xFF for any other byte. A byte permute looks up 64 bytes
+// at once in its two halves, by the low seven bits of each byte; bytes from
+// 0x80 on are other bytes whatever they find there.
+constexpr unsigned char white_class = 0x40;
+constexpr struct byte_class_table {
+  alignas(64) unsigned char value[128];
+  constexpr byte_class_table() : value() {
+    for (int c = 0; c < 128; ++c) {
+      value[c] = 0xFF;
+      if (c >= '0' && c <= '9') value[c] = static_cast<unsigned char>(c - '0');
+      if (c >= 'a' && c <= 'f') value[c] = static_cast<unsigned char>(c - 'a' + 10);
+      if (c >= 'A' && c <= 'F') value[c] = static_cast<unsigned char>(c - 'A' + 10);
+      if (c == ' ' || (c >= '\t' && c <= '\r')) value[c] = white_class;
+    }
+  }
+} byte_classes;
+
+struct class_tables {
+  __m512i low;   // bytes 0 to 63
+  __m512i high;  // bytes 64 to 127
+};
+
+LORVEX_TARGET_AVX512 inline class_tables load_class_tables() {
+  return {_mm512_load_si512(byte_classes.value), _mm512_load_si512(byte_classes.value + 64)};
 }
 
-LORVEX_TARGET_AVX512 inline __mmask64 white_mask(__m512i c) {
-  return _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8(' ')) |
-         _mm512_cmplt_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8('\t')), _mm512_set1_epi8(5));
+struct byte_classes_of {
+  __m512i value;        // the class of each byte
+  std::uint64_t digit;  // hexadecimal digits
+  std::uint64_t white;  // white space
+};
+
+LORVEX_TARGET_AVX512 inline byte_classes_of classify_bytes(__m512i c, const class_tables& t) {
+  const __m512i value = _mm512_permutex2var_epi8(t.low, c, t.high);
+  const __mmask64 ascii = ~_mm512_movepi8_mask(c);
+  return {value, _mm512_mask_cmplt_epu8_mask(ascii, value, _mm512_set1_epi8(16)),
+          _mm512_mask_cmpeq_epi8_mask(ascii, value, _mm512_set1_epi8(static_cast<char>(white_class)))};
 }
 
-// As lane_values, for eight lanes.
-LORVEX_TARGET_AVX512 inline __m512i lane_values_avx512(__m512i w) {
-  __m512i cut = _mm512_movm_epi8(~hex_digit_mask(w));
-  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 8));
-  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 16));
-  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 32));
-  const __m512i low = _mm512_and_si512(w, _mm512_set1_epi8(0x0F));
-  const __mmask64 letter = _mm512_test_epi8_mask(w, _mm512_set1_epi8(0x40));
-  const __m512i nibbles =
-      _mm512_andnot_si512(cut, _mm512_mask_add_epi8(low, letter, low, _mm512_set1_epi8(9)));
+// As lane_values, for eight lanes. The bytes up to the last one that is not
+// a digit are cut in a general register: the vector units are the busier.
+LORVEX_TARGET_AVX512 inline __m512i lane_values_avx512(__m512i w, const class_tables& t) {
+  const byte_classes_of k = classify_bytes(w, t);
+  std::uint64_t cut = ~k.digit;
+  cut |= (cut >> 1) & 0x7F7F7F7F7F7F7F7Fu;
+  cut |= (cut >> 2) & 0x3F3F3F3F3F3F3F3Fu;
+  cut |= (cut >> 4) & 0x0F0F0F0F0F0F0F0Fu;
+  const __m512i nibbles = _mm512_maskz_mov_epi8(~cut, k.value);
   const __m512i pairs = _mm512_maddubs_epi16(nibbles, _mm512_set1_epi16(0x0110));
   const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010100));
   return _mm512_or_si512(_mm512_slli_epi64(quads, 16), _mm512_srli_epi64(quads, 32));
@@ -292,6 +317,7 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
       _mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928, 0x2726252423222120,
                        0x1F1E1D1C1B1A1918, 0x1716151413121110, 0x0F0E0D0C0B0A0908, 0x0706050403020100);
   const __m512i back = _mm512_load_si512(window_indexes.back);
+  const class_tables tables = load_class_tables();
   while (count < max_values) {
     // Blocks from p to the first byte that is neither a digit nor white
     // space; resume is where the stepwise step then begins.
@@ -303,8 +329,9 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
     for (std::size_t b = 0; b < max_blocks && !stopped; ++b) {
       const char* const block = p + b * block_size;
       const __m512i c = _mm512_loadu_si512(block);
-      std::uint64_t digit = hex_digit_mask(c);
-      std::uint64_t white = white_mask(c);
+      const byte_classes_of k = classify_bytes(c, tables);
+      std::uint64_t digit = k.digit;
+      std::uint64_t white = k.white;
       const std::uint64_t other = ~(digit | white);
       stopped = cut_at_other(digit, white);
       const char next = block[block_size];  // read only when this block has no other byte
@@ -325,7 +352,7 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
           const auto group_kept = static_cast<__mmask8>(
               g < 2 ? kept >> (8 * g) : _bzhi_u32(0xFFu, static_cast<unsigned>(n - 8 * g)));
           _mm256_mask_storeu_epi32(values + count + 8 * g, group_kept,
-                                   _mm512_cvtepi64_epi32(lane_values_avx512(windows)));
+                                   _mm512_cvtepi64_epi32(lane_values_avx512(windows, tables)));
         }
         count += n;
         const auto last =
