@@ -28,10 +28,12 @@
 // the number of leading zeros (AVX2), or from a word shifted by the
 // leading zeros (SSE2, which has no byte shuffle), and each piece is
 // stored whole where the previous one ends, over its spare bytes. With
-// AVX-512 (sixteen values per group) one byte permute lays out four
-// pieces at once in the same form for every value, ", -ddddd.ddd", and
-// the byte compress drops what a value does not show, its "-" and its
-// leading zeros, so that the four pieces leave it one after the other.
+// AVX-512 (sixteen values per group) the digit pairs of all sixteen values
+// are packed into one register and two byte permutes look up their tens
+// and ones digits; one more permute lays out four pieces at once in the
+// same form for every value, ", -ddddd.ddd", and the byte compress drops
+// what a value does not show, its "-" and its leading zeros, so that the
+// four pieces leave it one after the other.
 //
 // x86 is little-endian: the first byte of text is the lowest of a word.
 
@@ -320,35 +322,47 @@ LORVEX_TARGET_AVX2 char* quotient_list_avx2(const std::int32_t* values, int coun
 // k around the point, then four spare bytes. Digit bytes come from the
 // permute, the others from the template.
 constexpr std::uint64_t piece_digit_bytes = 0x0EF80EF80EF80EF8u;  // bytes 3 to 7 and 9 to 11
-constexpr char piece_template[16] = {',', ' ', '-', '0', '0', '0', '0', '0', '.', '0', '0', '0', 0, 0, 0, 0};
+constexpr char piece_template[16] = {',', ' ', '-', 0, 0, 0, 0, 0, '.', 0, 0, 0, 0, 0, 0, 0};
 
 // For each of the four pieces of a group's g-th store (values 4g to
-// 4g + 3), where each digit byte comes from: the digits of values 4g and
-// 4g + 1 are lanes 2g and 2g + 1 of the first table, those of 4g + 2 and
-// 4g + 3 the same lanes of the second (bytes 64 on).
+// 4g + 3), where each digit byte comes from. The digit pairs of the
+// sixteen values lie in one register, value 4L + m's pair t (of 4) at byte
+// 16L + 4t + m; the first table holds each pair's tens digit, the second
+// (bytes 64 on) its ones digit.
 constexpr struct piece_permute_table {
   alignas(64) unsigned char index[4][64];
   constexpr piece_permute_table() : index() {
     for (int g = 0; g < 4; ++g) {
-      for (int j = 0; j < 4; ++j) {
-        const int lane_start = (j < 2 ? 0 : 64) + 8 * (2 * g + j % 2);
+      for (int m = 0; m < 4; ++m) {
         for (int i = 0; i < 16; ++i) {
           const int digit = i >= 3 && i <= 7 ? i - 3 : i >= 9 && i <= 11 ? i - 4 : -1;
-          index[g][16 * j + i] = digit < 0 ? 0 : static_cast<unsigned char>(lane_start + digit);
+          index[g][16 * m + i] =
+              digit < 0 ? 0 : static_cast<unsigned char>((digit % 2) * 64 + 16 * g + 4 * (digit / 2) + m);
         }
       }
     }
   }
 } piece_permutes;
 
-LORVEX_TARGET_AVX512 inline __m512i digits_of_quarters_avx512(__m512i x) {
-  const __m512i hundreds = _mm512_srli_epi32(_mm512_madd_epi16(x, _mm512_set1_epi32(10486)), 20);
-  const __m512i pairs = _mm512_or_si512(
-      hundreds,
-      _mm512_slli_epi32(_mm512_sub_epi32(x, _mm512_madd_epi16(hundreds, _mm512_set1_epi32(100))), 16));
-  const __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(pairs, _mm512_set1_epi16(103)), 10);
-  return _mm512_or_si512(
-      tens, _mm512_slli_epi16(_mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));
+// The two digit characters of 0 to 99, by a byte permute of 128 entries.
+constexpr struct digit_pair_table {
+  alignas(64) char tens[128];
+  alignas(64) char ones[128];
+  constexpr digit_pair_table() : tens(), ones() {
+    for (int p = 0; p < 128; ++p) {
+      tens[p] = static_cast<char>('0' + p / 10 % 10);
+      ones[p] = static_cast<char>('0' + p % 10);
+    }
+  }
+} digit_pairs;
+
+// x < 10^4 in 32-bit lanes: x / 100 and x % 100.
+LORVEX_TARGET_AVX512 inline __m512i hundreds_of(__m512i x) {
+  return _mm512_srli_epi32(_mm512_madd_epi16(x, _mm512_set1_epi32(10486)), 20);
+}
+
+LORVEX_TARGET_AVX512 inline __m512i below_hundred(__m512i x, __m512i hundreds) {
+  return _mm512_sub_epi32(x, _mm512_madd_epi16(hundreds, _mm512_set1_epi32(100)));
 }
 
 // Adds bit to the keep mask of the values whose k is power or more: the
@@ -374,6 +388,10 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
   const __m512i shift_limit = _mm512_set1_epi32(static_cast<int>((thousandths_limit_int - 1) / q.factor));
   const __m512i layout =
       _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece_template)));
+  const __m512i tens_low = _mm512_load_si512(digit_pairs.tens);
+  const __m512i tens_high = _mm512_load_si512(digit_pairs.tens + 64);
+  const __m512i ones_low = _mm512_load_si512(digit_pairs.ones);
+  const __m512i ones_high = _mm512_load_si512(digit_pairs.ones + 64);
   const __m512i permutes[4] = {
       _mm512_load_si512(piece_permutes.index[0]), _mm512_load_si512(piece_permutes.index[1]),
       _mm512_load_si512(piece_permutes.index[2]), _mm512_load_si512(piece_permutes.index[3])};
@@ -429,20 +447,25 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
     alignas(32) std::uint64_t keep_bytes[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(keep_bytes), _mm512_cvtepi32_epi16(keep));
 
-    // k / 10000 and k % 10000 side by side, then their digits: values 0,
-    // 1, 4, 5, 8, 9, 12, 13 and 2, 3, 6, 7, 10, 11, 14, 15.
+    // k / 10000 and k % 10000, their four pairs of digits packed into
+    // bytes (each 128-bit lane: the first pairs of its four values, then
+    // the second, third and fourth), and the pairs' tens and ones digits.
     const __m512i high_even = _mm512_srli_epi64(_mm512_mul_epu32(k, magic), 45);
     const __m512i high_odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(k, 32), magic), 45);
     const __m512i high = _mm512_or_si512(high_even, _mm512_slli_epi64(high_odd, 32));
     const __m512i low = _mm512_sub_epi32(k, _mm512_madd_epi16(high, _mm512_set1_epi32(10000)));
-    const __m512i digits_a = digits_of_quarters_avx512(_mm512_unpacklo_epi32(high, low));
-    const __m512i digits_b = digits_of_quarters_avx512(_mm512_unpackhi_epi32(high, low));
+    const __m512i pair1 = hundreds_of(high);
+    const __m512i pair3 = hundreds_of(low);
+    const __m512i pairs = _mm512_packus_epi16(_mm512_packs_epi32(pair1, below_hundred(high, pair1)),
+                                              _mm512_packs_epi32(pair3, below_hundred(low, pair3)));
+    const __m512i tens = _mm512_permutex2var_epi8(tens_low, pairs, tens_high);
+    const __m512i ones = _mm512_permutex2var_epi8(ones_low, pairs, ones_high);
 
     // Four stores whatever n is: those past the list keep no byte. Each
     // writes its text alone, so that the room need not hold more.
     for (int g = 0; g < 4; ++g) {
-      const __m512i pieces = _mm512_or_si512(
-          _mm512_maskz_permutex2var_epi8(piece_digit_bytes, digits_a, permutes[g], digits_b), layout);
+      const __m512i pieces =
+          _mm512_or_si512(_mm512_maskz_permutex2var_epi8(piece_digit_bytes, tens, permutes[g], ones), layout);
       const std::uint64_t kept = keep_bytes[g];
       const auto length = static_cast<unsigned>(std::popcount(kept));
       _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, length),
