@@ -384,8 +384,9 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
   // A reduced divisor of 1 and a factor that is a power of two (the clock
   // rates 500, 1000 and 2000 kHz): the thousandths come from a shift.
   const bool shifts = !divides && std::has_single_bit(q.factor);
-  const __m128i shift = _mm_cvtsi32_si128(std::countr_zero(q.factor));
-  const __m512i shift_limit = _mm512_set1_epi32(static_cast<int>((thousandths_limit_int - 1) / q.factor));
+  const int shift_count = std::countr_zero(q.factor);
+  const __m128i shift = _mm_cvtsi32_si128(shift_count);
+  const __m512i shift_limit = _mm512_set1_epi32(static_cast<int>((thousandths_limit_int - 1) >> shift_count));
   const __m512i layout =
       _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece_template)));
   const __m512i tens_low = _mm512_load_si512(digit_pairs.tens);
