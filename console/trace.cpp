@@ -6,11 +6,15 @@
 
 namespace lorvex {
 
+// The texts below are written with their line ends as CR LF already: put_raw
+// need not look for LF in them.
+
 void trace_line_header(text_output& console, std::int32_t line_number) {
-  char text[32] = "\nLINE # ";
-  char* p = format_int(line_number, text + 8);
+  char text[32] = "\r\nLINE # ";
+  char* p = format_int(line_number, text + 9);
+  *p++ = '\r';
   *p++ = '\n';
-  put_text(console, {text, static_cast<std::size_t>(p - text)});
+  put_raw(console, text, static_cast<std::size_t>(p - text));
   end_piece(console);
 }
 
@@ -43,8 +47,9 @@ void trace_header_fields(text_output& console, const record_fields& r) {
   p = format_int(r.count, p + 6);
   *p++ = ' ';
   p = format_int(r.ticks, p);
+  *p++ = '\r';
   *p++ = '\n';
-  put_text(console, {text, static_cast<std::size_t>(p - text)});
+  put_raw(console, text, static_cast<std::size_t>(p - text));
   end_piece(console);
 }
 

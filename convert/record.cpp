@@ -84,10 +84,19 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   const double period = r.ticks / static_cast<double>(r.clock_khz);
   const double rate = r.count / period;
 
+  // The list is scanned first, so that the room of the whole record line
+  // is known before any of it is written.
+  std::int32_t values[max_list_values];
+  const int count =
+      r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
+
   // Each piece is formatted straight into the output buffer; the console
   // echo, when tracing, copies it from there.
   constexpr std::size_t head_max = 1 + 12 + 1 + 11 + 2 * (2 + number_text_max);
-  char* const head = reserve(out, head_max);
+  constexpr std::size_t tail_max = 6 + 4;  // the trailer and two line ends
+  static_assert(head_max + max_list_values * quotient_piece_room + tail_max <= output_block_size);
+  char* const head =
+      reserve(out, head_max + static_cast<std::size_t>(count) * quotient_piece_room + tail_max);
   char* p = head;
   *p++ = '*';
   // Twelve bytes at once, the id and what follows it, then only the id
@@ -102,22 +111,14 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   *p++ = ',';
   *p++ = ' ';
   p = format_quotient(r.ticks, forms.period, p);  // the text of period
-  out.len = static_cast<std::size_t>(p - out.buf.get());
-  if (echo != nullptr) echo_piece(*echo, head, p);
 
-  // The list is scanned first, then converted: the conversions of
-  // successive values depend on nothing but their own value, and the
-  // processor can work on several at once. Each value's text is that of the
-  // double values[i] * 16.0 / clock, found with integer arithmetic.
-  std::int32_t values[max_list_values];
-  const int count =
-      r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
-  static_assert(max_list_values * quotient_piece_room <= output_block_size);
-  p = reserve(out, static_cast<std::size_t>(count) * quotient_piece_room);
+  // Each value's text is that of the double values[i] * 16.0 / clock,
+  // found with integer arithmetic. A terminal sees each piece as it comes;
+  // any other console gets the whole line in one copy, and the list is
+  // written several values at a time.
   const quotient_form& scaled = forms.values;
-  // A terminal sees each value as it comes; any other console gets the
-  // whole list in one copy, written several values at a time.
   if (echo != nullptr && echo->immediate) {
+    echo_piece(*echo, head, p);
     for (int i = 0; i < count; ++i) {
       char* const piece = p;
       *p++ = ',';
@@ -126,18 +127,19 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
       echo_piece(*echo, piece, p);
     }
   } else {
-    char* const list = p;
     p = format_quotient_list(values, count, scaled, p);
-    if (echo != nullptr) put_raw(*echo, list, static_cast<std::size_t>(p - list));
+    if (echo != nullptr) put_raw(*echo, head, static_cast<std::size_t>(p - head));
   }
-  out.len = static_cast<std::size_t>(p - out.buf.get());
   if (echo != nullptr) {
-    put_text(*echo, "\n");
+    put_raw(*echo, "\r\n", 2);
     end_piece(*echo);
   }
-  if (add_trailer) put_raw(out, ", 9999", 6);
-  end_line(out);
-  end_line(out);
+  if (add_trailer) {
+    std::memcpy(p, ", 9999", 6);
+    p += 6;
+  }
+  std::memcpy(p, "\r\n\r\n", 4);
+  out.len = static_cast<std::size_t>(p + 4 - out.buf.get());
 }
 
 }  // namespace lorvex
