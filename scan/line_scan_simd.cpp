@@ -381,10 +381,12 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
 
 constexpr std::size_t head_size = 32;
 
+// Bits 0 to 31, one per byte, each mask in a word of its own: a word
+// assembled in memory from two stores waits for both.
 struct head_masks {
-  std::uint32_t decimal;  // '0' to '9'
-  std::uint32_t hex;      // hexadecimal digits
-  std::uint32_t stop;     // white space and the zero byte: no separator
+  std::uint64_t decimal;  // '0' to '9'
+  std::uint64_t hex;      // hexadecimal digits
+  std::uint64_t stop;     // white space and the zero byte: no separator
 };
 
 LORVEX_TARGET_AVX2 head_masks head_masks_avx2(const char* line) {
@@ -393,9 +395,7 @@ LORVEX_TARGET_AVX2 head_masks head_masks_avx2(const char* line) {
   const __m256i hex =
       _mm256_or_si256(decimal, in_range_avx2(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), 'a', 'f'));
   const __m256i stop = _mm256_or_si256(white_bytes_avx2(c), _mm256_cmpeq_epi8(c, _mm256_setzero_si256()));
-  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(decimal)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(hex)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))};
+  return {bits_of_avx2(decimal), bits_of_avx2(hex), bits_of_avx2(stop)};
 }
 
 head_masks head_masks_sse2(const char* line) {
@@ -405,9 +405,9 @@ head_masks head_masks_sse2(const char* line) {
     const __m128i decimal = in_range(c, '0', '9');
     const __m128i hex = _mm_or_si128(decimal, in_range(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'f'));
     const __m128i stop = _mm_or_si128(white_bytes(c), _mm_cmpeq_epi8(c, _mm_setzero_si128()));
-    m.decimal |= static_cast<std::uint32_t>(bits_of(decimal) << (16 * i));
-    m.hex |= static_cast<std::uint32_t>(bits_of(hex) << (16 * i));
-    m.stop |= static_cast<std::uint32_t>(bits_of(stop) << (16 * i));
+    m.decimal |= bits_of(decimal) << (16 * i);
+    m.hex |= bits_of(hex) << (16 * i);
+    m.stop |= bits_of(stop) << (16 * i);
   }
   return m;
 }
