@@ -248,10 +248,12 @@ struct avx2_path {
 constexpr struct window_index_table {
   alignas(64) unsigned char spread[8][64];  // position byte of each lane, in all its bytes
   alignas(64) unsigned char back[64];       // 64 - 7 + the byte's place in its lane
-  constexpr window_index_table() : spread(), back() {
+  alignas(64) unsigned char gather[64];     // byte 4l + j of the values: byte 6 - 2j of lane l
+  constexpr window_index_table() : spread(), back(), gather() {
     for (int g = 0; g < 8; ++g)
       for (int i = 0; i < 64; ++i) spread[g][i] = static_cast<unsigned char>(8 * g + i / 8);
     for (int i = 0; i < 64; ++i) back[i] = static_cast<unsigned char>(64 - 7 + i % 8);
+    for (int i = 0; i < 32; ++i) gather[i] = static_cast<unsigned char>(8 * (i / 4) + 6 - 2 * (i % 4));
   }
 } window_indexes;
 
@@ -295,18 +297,21 @@ LORVEX_TARGET_AVX512 inline byte_classes_of classify_bytes(__m512i c, const clas
           _mm512_mask_cmpeq_epi8_mask(ascii, value, _mm512_set1_epi8(static_cast<char>(white_class)))};
 }
 
-// As lane_values, for eight lanes. The bytes up to the last one that is not
-// a digit are cut in a general register: the vector units are the busier.
-LORVEX_TARGET_AVX512 inline __m512i lane_values_avx512(__m512i w, const class_tables& t) {
+// As lane_values, for eight lanes, as eight 32-bit values. The bytes up to
+// the last one that is not a digit are cut in a general register: the
+// vector units are the busier.
+LORVEX_TARGET_AVX512 inline __m256i lane_values_avx512(__m512i w, const class_tables& t) {
   const byte_classes_of k = classify_bytes(w, t);
   std::uint64_t cut = ~k.digit;
   cut |= (cut >> 1) & 0x7F7F7F7F7F7F7F7Fu;
   cut |= (cut >> 2) & 0x3F3F3F3F3F3F3F3Fu;
   cut |= (cut >> 4) & 0x0F0F0F0F0F0F0F0Fu;
   const __m512i nibbles = _mm512_maskz_mov_epi8(~cut, k.value);
+  // Two digits per 16 bits, each pair a byte of the value, the first pair
+  // the highest: one byte permute gathers the four bytes of each lane,
+  // lowest first, into the eight 32-bit values.
   const __m512i pairs = _mm512_maddubs_epi16(nibbles, _mm512_set1_epi16(0x0110));
-  const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010100));
-  return _mm512_or_si512(_mm512_slli_epi64(quads, 16), _mm512_srli_epi64(quads, 32));
+  return _mm512_castsi512_si256(_mm512_permutexvar_epi8(_mm512_load_si512(window_indexes.gather), pairs));
 }
 
 LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offset, std::int32_t* values,
@@ -351,8 +356,7 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
           const __m512i windows = _mm512_permutex2var_epi8(previous, index, c);
           const auto group_kept = static_cast<__mmask8>(
               g < 2 ? kept >> (8 * g) : _bzhi_u32(0xFFu, static_cast<unsigned>(n - 8 * g)));
-          _mm256_mask_storeu_epi32(values + count + 8 * g, group_kept,
-                                   _mm512_cvtepi64_epi32(lane_values_avx512(windows, tables)));
+          _mm256_mask_storeu_epi32(values + count + 8 * g, group_kept, lane_values_avx512(windows, tables));
         }
         count += n;
         const auto last =
