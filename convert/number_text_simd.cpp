@@ -377,6 +377,15 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
   const __m512d factor = _mm512_set1_pd(static_cast<double>(q.factor));
   const __m512d divisor = _mm512_set1_pd(static_cast<double>(q.divisor));
   const bool divides = q.divisor != 1;
+  // A reduced divisor D up to 2^20 is multiplied by its reciprocal instead:
+  // below 10^8 the two roundings move t by less than 2.3e-8, while a / D
+  // lies at least 1 / (2D) >= 4.7e-7 from each half-integer it does not
+  // equal. So only the exact halves come within 2^-24 of one, and every t
+  // that does goes through format_quotient.
+  const bool multiplies = q.divisor <= (std::uint64_t{1} << 20);
+  const __m512d inverse = _mm512_set1_pd(1.0 / static_cast<double>(q.divisor));
+  const __m512d near_low = _mm512_set1_pd(0x1p-24);
+  const __m512d near_high = _mm512_set1_pd(1.0 - 0x1p-24);
   const __m512d half = _mm512_set1_pd(0.5);
   const __m512d limit = _mm512_set1_pd(thousandths_limit);
   const __m512i d_sign = _mm512_set1_epi32(q.d < 0 ? -1 : 0);
@@ -414,7 +423,10 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
       // t + 1/2 for values 0 to 7, and 8 to 15.
       __m512d u0 = _mm512_mul_pd(_mm512_abs_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(x))), factor);
       __m512d u8 = _mm512_mul_pd(_mm512_abs_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(x, 1))), factor);
-      if (divides) {
+      if (divides && multiplies) {
+        u0 = _mm512_mul_pd(u0, inverse);
+        u8 = _mm512_mul_pd(u8, inverse);
+      } else if (divides) {
         u0 = _mm512_div_pd(u0, divisor);
         u8 = _mm512_div_pd(u8, divisor);
       }
@@ -425,8 +437,14 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
       scalar = static_cast<unsigned>(_mm512_cmp_pd_mask(u0, limit, _CMP_GE_OQ)) |
                static_cast<unsigned>(_mm512_cmp_pd_mask(u8, limit, _CMP_GE_OQ)) << 8;
       if (divides) {
-        scalar |= static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_cvtepi32_pd(k0), u0, _CMP_EQ_OQ)) |
-                  static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_cvtepi32_pd(k8), u8, _CMP_EQ_OQ)) << 8;
+        // t + 1/2 within 2^-24 of an integer: t at or next to a half.
+        const __m512d fraction0 = _mm512_sub_pd(u0, _mm512_cvtepi32_pd(k0));
+        const __m512d fraction8 = _mm512_sub_pd(u8, _mm512_cvtepi32_pd(k8));
+        scalar |= static_cast<unsigned>(_mm512_cmp_pd_mask(fraction0, near_low, _CMP_LT_OQ) |
+                                        _mm512_cmp_pd_mask(fraction0, near_high, _CMP_GT_OQ)) |
+                  static_cast<unsigned>(_mm512_cmp_pd_mask(fraction8, near_low, _CMP_LT_OQ) |
+                                        _mm512_cmp_pd_mask(fraction8, near_high, _CMP_GT_OQ))
+                      << 8;
       }
       k = _mm512_inserti64x4(_mm512_castsi256_si512(k0), k8, 1);
     }

@@ -360,13 +360,14 @@ TEST(NumberText, QuotientAgreesWithTheDouble) {
 // thousandths, next to each power of ten of the integer part and next to
 // the 10^5 where the double takes over, for divisors with exact products,
 // reciprocal divisions, ties, negative signs, zero, and large reduced
-// divisors (where a / D lies closest to a half-integer).
+// divisors (where a / D lies closest to a half-integer; on either side of
+// 2^20, where the AVX-512 path changes from multiplying to dividing).
 TEST(NumberText, QuotientListIsTheSameAtEveryLevel) {
   constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
   constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
-  const std::int32_t divisors[] = {1000,    2000,    500,    10000, 1,        3,        -7,
-                                   32000,   64000,   -96000, 12345, 16777216, 16777259, 33554393,
-                                   int_max, int_min, 0,      -1000, 1000000,  48000};
+  const std::int32_t divisors[] = {1000,  2000,   500,     10000,    1,        3,        -7,      32000,
+                                   64000, -96000, 12345,   16777216, 16777259, 33554393, int_max, int_min,
+                                   0,     -1000,  1000000, 48000,    1048573,  -1048583};
   std::mt19937_64 rng(20261212);
   for (const vector_level level : all_vector_levels) {
     if (level == vector_level::scalar || !runs_vector_level(level)) continue;
