@@ -21,12 +21,14 @@ vector_level detect() {
 #endif
 }
 
+// Detected before main runs; the line loop asks for it on every line, and
+// a plain load costs less than a guarded static. (Zero, the scalar level,
+// until then.)
+const vector_level detected_level = detect();
+
 }  // namespace
 
-vector_level best_vector_level() {
-  static const vector_level best = detect();
-  return best;
-}
+vector_level best_vector_level() { return detected_level; }
 
 bool runs_vector_level(vector_level level) { return level <= best_vector_level(); }
 

@@ -28,10 +28,12 @@
 // The eight bytes before a run may reach before the list: the line holds
 // them (the list starts at its eighth character at the earliest), and a
 // first value right after a separator that is itself a digit is read
-// stepwise. With AVX-512 the masks are mask registers, the positions of
-// the last digits are the indexes that a byte compress keeps, and each
-// value's eight bytes come from a byte permute of the block and the one
-// before it (zeros before the first), eight values per register.
+// stepwise. With AVX-512 each byte's class (a digit's value, white space,
+// other) comes from one byte permute of a table, the masks are mask
+// registers, the positions of the last digits are the indexes that a byte
+// compress keeps, and each value's eight classes come from a byte permute
+// of the block's classes and the previous block's (other bytes before the
+// first), eight values per register.
 //
 // A record line's head, "*", the id, three header fields and their
 // separators, is read from the masks of its first 32 bytes when it has
@@ -291,22 +293,21 @@ struct byte_classes_of {
 };
 
 LORVEX_TARGET_AVX512 inline byte_classes_of classify_bytes(__m512i c, const class_tables& t) {
-  const __m512i value = _mm512_permutex2var_epi8(t.low, c, t.high);
-  const __mmask64 ascii = ~_mm512_movepi8_mask(c);
-  return {value, _mm512_mask_cmplt_epu8_mask(ascii, value, _mm512_set1_epi8(16)),
-          _mm512_mask_cmpeq_epi8_mask(ascii, value, _mm512_set1_epi8(static_cast<char>(white_class)))};
+  // Bytes from 0x80 on keep their own value, above every class but other.
+  const __m512i value = _mm512_mask2_permutex2var_epi8(t.low, c, ~_mm512_movepi8_mask(c), t.high);
+  return {value, _mm512_cmplt_epu8_mask(value, _mm512_set1_epi8(16)),
+          _mm512_cmpeq_epi8_mask(value, _mm512_set1_epi8(static_cast<char>(white_class)))};
 }
 
-// As lane_values, for eight lanes, as eight 32-bit values. The bytes up to
-// the last one that is not a digit are cut in a general register: the
-// vector units are the busier.
-LORVEX_TARGET_AVX512 inline __m256i lane_values_avx512(__m512i w, const class_tables& t) {
-  const byte_classes_of k = classify_bytes(w, t);
-  std::uint64_t cut = ~k.digit;
+// As lane_values, for eight lanes of byte classes, as eight 32-bit values.
+// The bytes up to the last one that is not a digit are cut in a general
+// register: the vector units are the busier.
+LORVEX_TARGET_AVX512 inline __m256i lane_values_avx512(__m512i classes) {
+  std::uint64_t cut = ~_mm512_cmplt_epu8_mask(classes, _mm512_set1_epi8(16));
   cut |= (cut >> 1) & 0x7F7F7F7F7F7F7F7Fu;
   cut |= (cut >> 2) & 0x3F3F3F3F3F3F3F3Fu;
   cut |= (cut >> 4) & 0x0F0F0F0F0F0F0F0Fu;
-  const __m512i nibbles = _mm512_maskz_mov_epi8(~cut, k.value);
+  const __m512i nibbles = _mm512_maskz_mov_epi8(~cut, classes);
   // Two digits per 16 bits, each pair a byte of the value, the first pair
   // the highest: one byte permute gathers the four bytes of each lane,
   // lowest first, into the eight 32-bit values.
@@ -326,7 +327,7 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
   while (count < max_values) {
     // Blocks from p to the first byte that is neither a digit nor white
     // space; resume is where the stepwise step then begins.
-    __m512i previous = _mm512_setzero_si512();
+    __m512i previous = _mm512_set1_epi8(-1);  // the classes before the first block: other bytes
     std::size_t resume = 0;
     bool stopped = false;
     bool list_ends = false;  // at the zero byte, nothing but white space before it
@@ -353,10 +354,10 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
         for (int g = 0; g < 2 || 8 * g < n; ++g) {
           const __m512i index = _mm512_add_epi8(
               _mm512_permutexvar_epi8(_mm512_load_si512(window_indexes.spread[g]), positions), back);
-          const __m512i windows = _mm512_permutex2var_epi8(previous, index, c);
+          const __m512i windows = _mm512_permutex2var_epi8(previous, index, k.value);
           const auto group_kept = static_cast<__mmask8>(
               g < 2 ? kept >> (8 * g) : _bzhi_u32(0xFFu, static_cast<unsigned>(n - 8 * g)));
-          _mm256_mask_storeu_epi32(values + count + 8 * g, group_kept, lane_values_avx512(windows, tables));
+          _mm256_mask_storeu_epi32(values + count + 8 * g, group_kept, lane_values_avx512(windows));
         }
         count += n;
         const auto last =
@@ -368,7 +369,7 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
       }
       list_ends = stopped && digit == 0 && !run_open && block[std::countr_zero(other)] == '\0';
       run_open = digit >> 63 != 0;
-      previous = c;
+      previous = k.value;
     }
     if (list_ends) return count;
     p += resume;
