@@ -124,12 +124,17 @@ def measure_case(name, src, args, cat):
             "exit": failed.get(prog, 0),
         }
     p = result["programs"]
+    # Each ratio is the median of the ratios of the two programs' times in
+    # the same round: a machine that slows down for a while slows both.
+    def ratio(a, b):
+        return statistics.median(x[0] / y[0] for x, y in zip(runs[a], runs[b]))
+
     result["ratios"] = {
-        "lorvex-q/cat": p["lorvex -q"]["median_s"] / p["cat"]["median_s"],
-        "lorvex-q/dd": p["lorvex -q"]["median_s"] / p["dd copy"]["median_s"],
-        "lorvex-q/floor": p["lorvex -q"]["median_s"] / p["floor"]["median_s"],
-        "trace/quiet": p["lorvex trace"]["median_s"] / p["lorvex -q"]["median_s"],
-        "baseline/lorvex-q": p["stdio port"]["median_s"] / p["lorvex -q"]["median_s"],
+        "lorvex-q/cat": ratio("lorvex -q", "cat"),
+        "lorvex-q/dd": ratio("lorvex -q", "dd copy"),
+        "lorvex-q/floor": ratio("lorvex -q", "floor"),
+        "trace/quiet": ratio("lorvex trace", "lorvex -q"),
+        "baseline/lorvex-q": ratio("stdio port", "lorvex -q"),
     }
     return result
 
@@ -179,6 +184,8 @@ def report(results, rounds):
                      "%.2f" % r["lorvex-q/dd"], "%.2f" % r["trace/quiet"],
                      "%.2f" % r["baseline/lorvex-q"], "%.1f" % q["mb_per_s"],
                      "%d" % q["max_rss_kib"]])
+    print("Ratios: medians of the ratios of two programs' times in one round.")
+    print()
     print(table(["case", "lorvex-q/floor", "lorvex-q/cat", "lorvex-q/dd", "trace/quiet",
                  "baseline/lorvex-q", "lorvex-q MB/s", "lorvex-q RSS KiB"], rows, "<>>>>>>>"))
     print()
@@ -218,7 +225,7 @@ def print_targets(results):
     for res in results:
         rss = max(res["programs"][p]["max_rss_kib"] for p in ("lorvex -q", "lorvex trace"))
         check(rss <= RSS_MAX_KIB, "%s: peak RSS %d KiB (at most %d)" % (res["case"], rss, RSS_MAX_KIB))
-    print("Targets (ratios of medians of this run):")
+    print("Targets (medians of the per-round ratios of this run):")
     print("\n".join(lines))
 
 
