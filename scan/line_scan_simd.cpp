@@ -72,6 +72,7 @@ struct list_masks {
   std::uint64_t digit[max_blocks];
   std::uint64_t white[max_blocks + 1];  // and a last 0
   std::size_t used;                     // blocks; 0 when the list runs on past max_blocks
+  std::size_t stop;                     // where that byte is
 };
 
 // Clears the bits from the first byte that is neither on; true when the
@@ -86,6 +87,14 @@ inline bool cut_at_other(std::uint64_t& digit, std::uint64_t& white) {
 
 inline bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The blocks stopped at stop, and every run before it that white space
+// follows is a value already: when stop is the line's zero byte and no
+// digit stands right before it (between from and stop), the list has
+// ended and needs no stepwise step.
+inline bool list_ends_at(const char* stop, const char* from) {
+  return *stop == '\0' && (stop == from || !is_hex_digit(stop[-1]));
 }
 
 inline std::int64_t word_at(const char* p) {
@@ -146,11 +155,13 @@ struct sse2_path {
         digit |= bits_of(hex_digit_bytes(c)) << (16 * i);
         white |= bits_of(white_bytes(c)) << (16 * i);
       }
+      const std::uint64_t other = ~(digit | white);
       const bool stops = cut_at_other(digit, white);
       m.digit[b] = digit;
       m.white[b] = white;
       if (stops) {
         m.used = b + 1;
+        m.stop = b * block_size + static_cast<std::size_t>(std::countr_zero(other));
         m.white[b + 1] = 0;
         return;
       }
@@ -213,11 +224,13 @@ struct avx2_path {
       std::uint64_t digit = bits_of_avx2(hex_digit_bytes_avx2(c0)) | bits_of_avx2(hex_digit_bytes_avx2(c1))
                                                                          << 32;
       std::uint64_t white = bits_of_avx2(white_bytes_avx2(c0)) | bits_of_avx2(white_bytes_avx2(c1)) << 32;
+      const std::uint64_t other = ~(digit | white);
       const bool stops = cut_at_other(digit, white);
       m.digit[b] = digit;
       m.white[b] = white;
       if (stops) {
         m.used = b + 1;
+        m.stop = b * block_size + static_cast<std::size_t>(std::countr_zero(other));
         m.white[b + 1] = 0;
         return;
       }
@@ -330,8 +343,7 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
     __m512i previous = _mm512_set1_epi8(-1);  // the classes before the first block: other bytes
     std::size_t resume = 0;
     bool stopped = false;
-    bool list_ends = false;  // at the zero byte, nothing but white space before it
-    bool run_open = false;   // the last block ended in digits that are no value yet
+    std::size_t stop = 0;  // the byte that stopped the blocks
     for (std::size_t b = 0; b < max_blocks && !stopped; ++b) {
       const char* const block = p + b * block_size;
       const __m512i c = _mm512_loadu_si512(block);
@@ -364,14 +376,11 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
             static_cast<std::size_t>(std::countr_zero(_pdep_u64(std::uint64_t{1} << (n - 1), ends)));
         resume = b * block_size + last + 1;
         if (count == max_values) return count;
-        digit &= ~(~std::uint64_t{0} >> (63 - last));
-        run_open = false;
       }
-      list_ends = stopped && digit == 0 && !run_open && block[std::countr_zero(other)] == '\0';
-      run_open = digit >> 63 != 0;
+      if (stopped) stop = b * block_size + static_cast<std::size_t>(std::countr_zero(other));
       previous = k.value;
     }
-    if (list_ends) return count;
+    if (stopped && list_ends_at(p + stop, p + resume)) return count;
     p += resume;
     if (!stopped) break;  // longer than a line: the rest step by step
     // The byte that stopped the blocks: one step of the stepwise scan.
@@ -546,6 +555,7 @@ int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int
   while (count < max_values) {
     Path::classify(p, m);
     if (m.used == 0) break;  // longer than a line: the rest step by step
+    const char* const stop = p + m.stop;
     // The last digits of the runs that white space follows.
     int n = 0;
     for (std::size_t b = 0; b < m.used; ++b) {
@@ -569,6 +579,7 @@ int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int
       p += last[n - 1] + 1;
       if (count == max_values) return count;
     }
+    if (list_ends_at(stop, p)) return count;
     // The byte that stopped the blocks: one step of the stepwise scan.
     if ((p = scan_list_step(p, &values[count])) == nullptr) return count;
     ++count;
