@@ -356,24 +356,25 @@ constexpr struct digit_pair_table {
   }
 } digit_pairs;
 
-// x < 10^4 in 32-bit lanes: x / 100 and x % 100.
-LORVEX_TARGET_AVX512 inline __m512i hundreds_of(__m512i x) {
-  return _mm512_srli_epi32(_mm512_madd_epi16(x, _mm512_set1_epi32(10486)), 20);
-}
-
-LORVEX_TARGET_AVX512 inline __m512i below_hundred(__m512i x, __m512i hundreds) {
-  return _mm512_sub_epi32(x, _mm512_madd_epi16(hundreds, _mm512_set1_epi32(100)));
+// v, its value hidden from the compiler, which then keeps it in a register
+// instead of making it again from an immediate in every pass of a loop.
+LORVEX_TARGET_AVX512 inline __m512i kept_in_register(__m512i v) {
+  asm("" : "+v"(v));
+  return v;
 }
 
 // Adds bit to the keep mask of the values whose k is power or more: the
 // digit at that bit is no leading zero.
-LORVEX_TARGET_AVX512 inline __m512i keep_digit(__m512i keep, __m512i k, int power, int bit) {
-  return _mm512_mask_or_epi32(keep, _mm512_cmpge_epi32_mask(k, _mm512_set1_epi32(power)), keep,
-                              _mm512_set1_epi32(1 << bit));
+LORVEX_TARGET_AVX512 inline __m512i keep_digit(__m512i keep, __m512i k, __m512i power, __m512i bit) {
+  return _mm512_mask_or_epi32(keep, _mm512_cmpge_epi32_mask(k, power), keep, bit);
 }
 
+// Writes the pieces of values until a group needs format_quotient, and
+// returns where it stopped writing; *done is the number of values written.
+// It calls nothing: across a call the compiler would lose its constants,
+// which it then makes again in every pass.
 LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int count, const quotient_form& q,
-                                                char* p) {
+                                                char* p, int* done) {
   const __m512d factor = _mm512_set1_pd(static_cast<double>(q.factor));
   const __m512d divisor = _mm512_set1_pd(static_cast<double>(q.divisor));
   const bool divides = q.divisor != 1;
@@ -402,6 +403,21 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
   const __m512i tens_high = _mm512_load_si512(digit_pairs.tens + 64);
   const __m512i ones_low = _mm512_load_si512(digit_pairs.ones);
   const __m512i ones_high = _mm512_load_si512(digit_pairs.ones + 64);
+  // The loop's constants.
+  const __m512i keep_always = kept_in_register(_mm512_set1_epi32(0x0F83));  // ", ", the point, the decimals
+  const __m512i keep_bit[7] = {_mm512_set1_epi32(1 << 0),
+                               _mm512_set1_epi32(1 << 1),
+                               kept_in_register(_mm512_set1_epi32(1 << 2)),
+                               kept_in_register(_mm512_set1_epi32(1 << 3)),
+                               kept_in_register(_mm512_set1_epi32(1 << 4)),
+                               kept_in_register(_mm512_set1_epi32(1 << 5)),
+                               kept_in_register(_mm512_set1_epi32(1 << 6))};
+  const __m512i powers[4] = {
+      kept_in_register(_mm512_set1_epi32(10000)), kept_in_register(_mm512_set1_epi32(100000)),
+      kept_in_register(_mm512_set1_epi32(1000000)), kept_in_register(_mm512_set1_epi32(10000000))};
+  const __m512i hundred_magic =
+      kept_in_register(_mm512_set1_epi32(10486));  // x / 100 = (x * 10486) >> 20, x < 10^4
+  const __m512i hundred = kept_in_register(_mm512_set1_epi32(100));
   const __m512i permutes[4] = {
       _mm512_load_si512(piece_permutes.index[0]), _mm512_load_si512(piece_permutes.index[1]),
       _mm512_load_si512(piece_permutes.index[2]), _mm512_load_si512(piece_permutes.index[3])};
@@ -449,20 +465,20 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
       k = _mm512_inserti64x4(_mm512_castsi256_si512(k0), k8, 1);
     }
     if ((scalar & valid) != 0) {
-      p = scalar_pieces(v, n, q, p);
-      continue;
+      *done = i;
+      return p;
     }
 
     // The bytes each piece keeps: ", ", "-" when negative, the digits from
     // the first that is not a leading zero, the point and three decimals.
     const __mmask16 negative = _mm512_mask_cmplt_epi32_mask(
         _mm512_test_epi32_mask(x, x), _mm512_xor_si512(x, d_sign), _mm512_setzero_si512());
-    __m512i keep = _mm512_maskz_mov_epi32(valid, _mm512_set1_epi32(0x0F83));
-    keep = _mm512_mask_or_epi32(keep, negative, keep, _mm512_set1_epi32(1 << 2));
-    keep = keep_digit(keep, k, 10000000, 3);
-    keep = keep_digit(keep, k, 1000000, 4);
-    keep = keep_digit(keep, k, 100000, 5);
-    keep = keep_digit(keep, k, 10000, 6);
+    __m512i keep = _mm512_maskz_mov_epi32(valid, keep_always);
+    keep = _mm512_mask_or_epi32(keep, negative, keep, keep_bit[2]);
+    keep = keep_digit(keep, k, powers[3], keep_bit[3]);
+    keep = keep_digit(keep, k, powers[2], keep_bit[4]);
+    keep = keep_digit(keep, k, powers[1], keep_bit[5]);
+    keep = keep_digit(keep, k, powers[0], keep_bit[6]);
     alignas(32) std::uint64_t keep_bytes[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(keep_bytes), _mm512_cvtepi32_epi16(keep));
 
@@ -472,11 +488,13 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
     const __m512i high_even = _mm512_srli_epi64(_mm512_mul_epu32(k, magic), 45);
     const __m512i high_odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(k, 32), magic), 45);
     const __m512i high = _mm512_or_si512(high_even, _mm512_slli_epi64(high_odd, 32));
-    const __m512i low = _mm512_sub_epi32(k, _mm512_madd_epi16(high, _mm512_set1_epi32(10000)));
-    const __m512i pair1 = hundreds_of(high);
-    const __m512i pair3 = hundreds_of(low);
-    const __m512i pairs = _mm512_packus_epi16(_mm512_packs_epi32(pair1, below_hundred(high, pair1)),
-                                              _mm512_packs_epi32(pair3, below_hundred(low, pair3)));
+    const __m512i low = _mm512_sub_epi32(k, _mm512_madd_epi16(high, powers[0]));
+    const __m512i pair1 = _mm512_srli_epi32(_mm512_madd_epi16(high, hundred_magic), 20);
+    const __m512i pair3 = _mm512_srli_epi32(_mm512_madd_epi16(low, hundred_magic), 20);
+    const __m512i pair2 = _mm512_sub_epi32(high, _mm512_madd_epi16(pair1, hundred));
+    const __m512i pair4 = _mm512_sub_epi32(low, _mm512_madd_epi16(pair3, hundred));
+    const __m512i pairs =
+        _mm512_packus_epi16(_mm512_packs_epi32(pair1, pair2), _mm512_packs_epi32(pair3, pair4));
     const __m512i tens = _mm512_permutex2var_epi8(tens_low, pairs, tens_high);
     const __m512i ones = _mm512_permutex2var_epi8(ones_low, pairs, ones_high);
 
@@ -492,6 +510,7 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
       p += length;
     }
   }
+  *done = count;
   return p;
 }
 
@@ -499,7 +518,19 @@ LORVEX_TARGET_AVX512 char* quotient_list_avx512(const std::int32_t* values, int 
 
 char* format_quotient_list_vector(vector_level level, const std::int32_t* values, int count,
                                   const quotient_form& q, char* out) {
-  if (level == vector_level::avx512) return quotient_list_avx512(values, count, q, out);
+  if (level == vector_level::avx512) {
+    // Each group that needs the scalar path is written by it.
+    for (int at = 0; at < count;) {
+      int done = 0;
+      out = quotient_list_avx512(values + at, count - at, q, out, &done);
+      at += done;
+      if (at == count) break;
+      const int n = count - at < 16 ? count - at : 16;
+      out = scalar_pieces(values + at, n, q, out);
+      at += n;
+    }
+    return out;
+  }
   if (level == vector_level::avx2) return quotient_list_avx2(values, count, q, out);
   return quotient_list_sse2(values, count, q, out);
 }
