@@ -407,7 +407,7 @@ quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
 
 char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out,
                            vector_level level) {
-  if (level != vector_level::scalar && vector_quotients_apply(q))
+  if (level >= vector_level::avx2 && vector_quotients_apply(q))
     return format_quotient_list_vector(level, values, count, q, out);
   for (int i = 0; i < count; ++i) {
     *out++ = ',';

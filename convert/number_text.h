@@ -59,8 +59,8 @@ inline constexpr std::size_t quotient_piece_room = 24;
 
 // Writes, for each of the count values, ", " and the text format_quotient
 // gives it, and returns one past the last character; out needs count *
-// quotient_piece_room bytes of room. The vector levels work on several
-// values at once; every level writes the same bytes.
+// quotient_piece_room bytes of room. The AVX2 and AVX-512 levels work on
+// several values at once; every level writes the same bytes.
 char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out,
                            vector_level level = best_vector_level());
 

@@ -8,32 +8,33 @@
 #include <immintrin.h>
 #endif
 
-// The text of a record line's values, several at once.
+// The text of a record line's values, several at once: eight per group
+// with AVX2, sixteen with AVX-512.
 //
-// A group of values (four with SSE2, eight with AVX2) goes through every
-// step together. Each value becomes a double; its magnitude times the
-// form's reduced factor, a, is exact (below 2^45), and divided by the
-// reduced divisor D it is rounded once, to t. That keeps t on the same
-// side of every half-integer as a / D: a / D lies at least 1 / (2D) from
-// each that it does not equal, and the division moves it by at most
-// a / (D 2^53) < 2^-8 / D. So k = floor(t + 1/2) is the integer path's
-// thousandths; below 10^8, t + 1/2 is exact and is an integer only for
-// that path's ties. A group that holds a tie or a k of 10^8 or more is
-// written value by value with format_quotient.
+// Each value's thousandths k come from doubles. Its magnitude times the
+// form's reduced factor, a, is exact (below 2^45); divided by the reduced
+// divisor D it is rounded once, to t, which stays on the same side of every
+// half-integer as a / D: a / D lies at least 1 / (2D) from each that it
+// does not equal, and the division moves it by at most a / (D 2^53) <
+// 2^-8 / D. So k = floor(t + 1/2) is the integer path's thousandths; below
+// 10^8, t + 1/2 is exact and is an integer only for that path's ties. (The
+// AVX-512 path shifts where the factor is a power of two and D is 1, and
+// multiplies by 1 / D where D is at most 2^20; see there.) A group that
+// holds a tie or a k of 10^8 or more is written by format_quotient.
 //
-// The eight decimal digits of each k come from multiplications that stay
-// within 16- and 32-bit lanes, as in eight_digits. The piece ", ", sign,
-// integer digits without leading zeros, "." and three decimals is then
-// laid out in 16 bytes by one byte shuffle that depends on the sign and
-// the number of leading zeros (AVX2), or from a word shifted by the
-// leading zeros (SSE2, which has no byte shuffle), and each piece is
-// stored whole where the previous one ends, over its spare bytes. With
-// AVX-512 (sixteen values per group) the digit pairs of all sixteen values
-// are packed into one register and two byte permutes look up their tens
-// and ones digits; one more permute lays out four pieces at once in the
-// same form for every value, ", -ddddd.ddd", and the byte compress drops
-// what a value does not show, its "-" and its leading zeros, so that the
-// four pieces leave it one after the other.
+// AVX2: the eight digits of each k come from multiplications within 16-
+// and 32-bit lanes, as in eight_digits, and each piece (", ", sign,
+// integer digits without leading zeros, "." and three decimals) is laid
+// out in 16 bytes by one byte shuffle chosen by the sign and the number of
+// leading zeros. AVX-512: the digit pairs of all sixteen values are packed
+// into one register and two byte permutes look up their tens and ones
+// digits; one more permute lays out four pieces at once in the same form
+// for every value, ", -ddddd.ddd", and the byte compress drops what a
+// value does not show (its "-", its leading zeros). Each store is written
+// where the previous one ends, over its spare bytes.
+//
+// SSE2 has no byte shuffle: laid out one piece at a time, its text was no
+// faster than the scalar code's, which that level uses.
 //
 // x86 is little-endian: the first byte of text is the lowest of a word.
 
@@ -61,22 +62,6 @@ char* scalar_pieces(const std::int32_t* v, int n, const quotient_form& q, char* 
   return p;
 }
 
-// ", ", the sign and the text of the eight digits (values 0 to 9, the
-// first in the lowest byte): five of the integer part without their
-// leading zeros but the last, then the point and three decimals.
-inline char* put_piece(std::uint64_t digits, bool negative, char* p) {
-  const int zeros = std::countr_zero(digits | (std::uint64_t{1} << 32)) >> 3;
-  const std::uint64_t text = digits | 0x3030303030303030u;
-  std::memcpy(p, ", -", 3);
-  p += negative ? 3 : 2;
-  const std::uint64_t integer_text = (text & 0xFFFFFFFFFFu) >> (8 * zeros);
-  std::memcpy(p, &integer_text, 8);
-  p += 5 - zeros;
-  const auto decimals_text = static_cast<std::uint32_t>((text >> 32) & 0xFFFFFF00u) | '.';
-  std::memcpy(p, &decimals_text, 4);
-  return p + 4;
-}
-
 // The value group's n values, in a buffer of a whole group when the list
 // ends before the group does.
 template <std::size_t Group>
@@ -85,79 +70,6 @@ const std::int32_t* group_values(const std::int32_t* values, int n, std::int32_t
   std::memset(tail, 0, sizeof tail);
   std::memcpy(tail, values, static_cast<std::size_t>(n) * sizeof(std::int32_t));
   return tail;
-}
-
-// ---- SSE2: four values per group.
-
-// Digits of four-digit numbers in 32-bit lanes: each lane becomes four
-// digit bytes, the first in its lowest byte.
-inline __m128i digits_of_quarters(__m128i x) {
-  const __m128i hundreds = _mm_srli_epi32(_mm_madd_epi16(x, _mm_set1_epi32(10486)), 20);
-  const __m128i pairs = _mm_or_si128(
-      hundreds, _mm_slli_epi32(_mm_sub_epi32(x, _mm_madd_epi16(hundreds, _mm_set1_epi32(100))), 16));
-  const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(103)), 10);
-  return _mm_or_si128(tens,
-                      _mm_slli_epi16(_mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
-}
-
-char* quotient_list_sse2(const std::int32_t* values, int count, const quotient_form& q, char* p) {
-  const __m128d factor = _mm_set1_pd(static_cast<double>(q.factor));
-  const __m128d divisor = _mm_set1_pd(static_cast<double>(q.divisor));
-  const bool divides = q.divisor != 1;
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128d limit = _mm_set1_pd(thousandths_limit);
-  const __m128d sign_bit = _mm_set1_pd(-0.0);
-  const __m128i d_sign = _mm_set1_epi32(q.d < 0 ? -1 : 0);
-  const __m128i magic = _mm_set1_epi32(div10000_magic);
-  for (int i = 0; i < count; i += 4) {
-    const int n = count - i < 4 ? count - i : 4;
-    std::int32_t tail[4];
-    const std::int32_t* const v = group_values(values + i, n, tail);
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
-
-    // t + 1/2 for values 0 and 1, and 2 and 3.
-    __m128d u01 = _mm_mul_pd(_mm_andnot_pd(sign_bit, _mm_cvtepi32_pd(x)), factor);
-    __m128d u23 = _mm_mul_pd(_mm_andnot_pd(sign_bit, _mm_cvtepi32_pd(_mm_unpackhi_epi64(x, x))), factor);
-    if (divides) {
-      u01 = _mm_div_pd(u01, divisor);
-      u23 = _mm_div_pd(u23, divisor);
-    }
-    u01 = _mm_add_pd(u01, half);
-    u23 = _mm_add_pd(u23, half);
-    const __m128i k01 = _mm_cvttpd_epi32(u01);
-    const __m128i k23 = _mm_cvttpd_epi32(u23);
-    __m128d scalar01 = _mm_cmpge_pd(u01, limit);
-    __m128d scalar23 = _mm_cmpge_pd(u23, limit);
-    if (divides) {
-      scalar01 = _mm_or_pd(scalar01, _mm_cmpeq_pd(_mm_cvtepi32_pd(k01), u01));
-      scalar23 = _mm_or_pd(scalar23, _mm_cmpeq_pd(_mm_cvtepi32_pd(k23), u23));
-    }
-    if (((_mm_movemask_pd(scalar01) | _mm_movemask_pd(scalar23) << 2) & ((1 << n) - 1)) != 0) {
-      p = scalar_pieces(v, n, q, p);
-      continue;
-    }
-
-    // The sign of each quotient: v and d of opposite signs, v not 0.
-    const __m128i negative = _mm_andnot_si128(_mm_cmpeq_epi32(x, _mm_setzero_si128()),
-                                              _mm_srai_epi32(_mm_xor_si128(x, d_sign), 31));
-    const int negative_bits = _mm_movemask_ps(_mm_castsi128_ps(negative));
-
-    // k / 10000 and k % 10000 side by side, then their digits.
-    const __m128i k = _mm_unpacklo_epi64(k01, k23);
-    const __m128i high02 = _mm_srli_epi64(_mm_mul_epu32(k, magic), 45);
-    const __m128i high13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(k, 32), magic), 45);
-    const __m128i high = _mm_or_si128(high02, _mm_slli_epi64(high13, 32));
-    const __m128i low = _mm_sub_epi32(k, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
-    const __m128i digits01 = digits_of_quarters(_mm_unpacklo_epi32(high, low));
-    const __m128i digits23 = digits_of_quarters(_mm_unpackhi_epi32(high, low));
-    const std::uint64_t digits[4] = {
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits01)),
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits01, digits01))),
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits23)),
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits23, digits23)))};
-    for (int j = 0; j < n; ++j) p = put_piece(digits[j], ((negative_bits >> j) & 1) != 0, p);
-  }
-  return p;
 }
 
 // ---- AVX2: eight values per group.
@@ -531,8 +443,7 @@ char* format_quotient_list_vector(vector_level level, const std::int32_t* values
     }
     return out;
   }
-  if (level == vector_level::avx2) return quotient_list_avx2(values, count, q, out);
-  return quotient_list_sse2(values, count, q, out);
+  return quotient_list_avx2(values, count, q, out);
 }
 
 #else
