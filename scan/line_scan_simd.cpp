@@ -391,7 +391,7 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
   return count;
 }
 
-// ---- The record head, from masks of its first 32 bytes.
+// ---- The line's head, from masks of its first 32 bytes.
 
 constexpr std::size_t head_size = 32;
 
@@ -400,7 +400,8 @@ constexpr std::size_t head_size = 32;
 struct head_masks {
   std::uint64_t decimal;  // '0' to '9'
   std::uint64_t hex;      // hexadecimal digits
-  std::uint64_t stop;     // white space and the zero byte: no separator
+  std::uint64_t white;    // white space
+  std::uint64_t zero;     // the zero byte
 };
 
 LORVEX_TARGET_AVX2 head_masks head_masks_avx2(const char* line) {
@@ -408,20 +409,20 @@ LORVEX_TARGET_AVX2 head_masks head_masks_avx2(const char* line) {
   const __m256i decimal = in_range_avx2(c, '0', '9');
   const __m256i hex =
       _mm256_or_si256(decimal, in_range_avx2(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), 'a', 'f'));
-  const __m256i stop = _mm256_or_si256(white_bytes_avx2(c), _mm256_cmpeq_epi8(c, _mm256_setzero_si256()));
-  return {bits_of_avx2(decimal), bits_of_avx2(hex), bits_of_avx2(stop)};
+  return {bits_of_avx2(decimal), bits_of_avx2(hex), bits_of_avx2(white_bytes_avx2(c)),
+          bits_of_avx2(_mm256_cmpeq_epi8(c, _mm256_setzero_si256()))};
 }
 
 head_masks head_masks_sse2(const char* line) {
-  head_masks m{0, 0, 0};
+  head_masks m{0, 0, 0, 0};
   for (int i = 0; i < 2; ++i) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * i));
     const __m128i decimal = in_range(c, '0', '9');
     const __m128i hex = _mm_or_si128(decimal, in_range(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'f'));
-    const __m128i stop = _mm_or_si128(white_bytes(c), _mm_cmpeq_epi8(c, _mm_setzero_si128()));
     m.decimal |= bits_of(decimal) << (16 * i);
     m.hex |= bits_of(hex) << (16 * i);
-    m.stop |= bits_of(stop) << (16 * i);
+    m.white |= bits_of(white_bytes(c)) << (16 * i);
+    m.zero |= bits_of(_mm_cmpeq_epi8(c, _mm_setzero_si128())) << (16 * i);
   }
   return m;
 }
@@ -448,49 +449,103 @@ inline std::uint32_t run_value(const char* line, std::size_t start, std::size_t 
   return static_cast<std::uint32_t>(x | (x >> 16));
 }
 
-// The scan of a record line's head in the common shape: kind, 1 to 12 id
-// digits right after it, then three times a separator (not white space)
-// and a hexadecimal number that begins right after it with a digit and no
-// prefix, and the fourth separator, all within the masked bytes. Any other
-// line is left to the stepwise scan: returns false and changes nothing.
-bool head_from_masks(const char* line, const head_masks& m, scanned_line& s) {
-  if ((m.stop & 1) != 0) return false;
-  const int id_run = std::countr_one(m.decimal >> 1);
-  if (id_run == 0) return false;
-  const std::size_t id_length = id_run < 12 ? static_cast<std::size_t>(id_run) : 12;
-  std::size_t at = 1 + id_length;  // a separator
-  std::uint32_t fields[3];
-  for (std::uint32_t& field : fields) {
-    if (at + 2 >= head_size || ((m.stop >> at) & 1) != 0) return false;
-    const std::size_t start = at + 1;
-    if (line[start] == '0' && (line[start + 1] | 0x20) == 'x') return false;
-    const auto end = start + static_cast<std::size_t>(std::countr_one(m.hex >> start));
-    if (end == start || end >= head_size) return false;
-    field = run_value(line, start, end);
-    at = end;
+// The line grammar over the masks: kind, id and the three header fields
+// with their separators, white space anywhere between them, ending where
+// the line text does. A sign or a 0x prefix before a number, and a head
+// that the masked bytes do not hold, are left to the stepwise scan: then
+// it returns false and changes nothing.
+bool line_from_masks(const char* line, const head_masks& m, scanned_line& s) {
+  const auto past_white = [&m](std::size_t at) {
+    return at + static_cast<std::size_t>(std::countr_one(m.white >> at));
+  };
+  const auto at_zero = [&m](std::size_t at) { return ((m.zero >> at) & 1) != 0; };
+  std::size_t at = past_white(0);
+  if (at >= head_size) return false;
+  if (at_zero(at)) {
+    s.has_value_list = false;
+    s.fields_converted = -1;
+    return true;
   }
-  if (((m.stop >> at) & 1) != 0) return false;
-  const char* p = line + at + 1;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const char kind = line[at++];
+  int fields = 1;
+  std::size_t id_at = 0;
+  std::size_t id_length = 0;
+  std::uint32_t header[3] = {};
+  std::size_t values_at = 0;
+  bool has_list = false;
+  at = past_white(at);
+  if (at >= head_size) return false;
+  const auto id_run = static_cast<std::size_t>(std::countr_one(m.decimal >> at));
+  if (at + id_run >= head_size && id_run < 12) return false;  // more digits may follow
+  if (id_run > 0) {
+    id_at = at;
+    id_length = id_run < 12 ? id_run : 12;
+    at += id_length;
+    fields = 2;
+    for (std::uint32_t& field : header) {
+      at = past_white(at);
+      if (at >= head_size) return false;
+      if (at_zero(at)) break;  // no separator
+      at = past_white(at + 1);
+      if (at + 1 >= head_size) return false;
+      const char c = line[at];
+      if (c == '+' || c == '-' || (c == '0' && (line[at + 1] | 0x20) == 'x')) return false;
+      const auto run = static_cast<std::size_t>(std::countr_one(m.hex >> at));
+      if (run == 0) break;  // no number
+      if (at + run >= head_size) return false;
+      field = run_value(line, at, at + run);
+      at += run;
+      ++fields;
+    }
+    if (fields == 5) {
+      at = past_white(at);
+      if (at >= head_size) return false;
+      if (!at_zero(at)) {  // the fourth separator
+        const char* p = line + at + 1;
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+        values_at = static_cast<std::size_t>(p - line);
+        has_list = true;
+      }
+    }
+  }
 
-  // The id and zero bytes after it, as two words.
-  std::uint64_t id_low;
-  std::uint64_t id_high;
-  std::memcpy(&id_low, line + 1, 8);
-  std::memcpy(&id_high, line + 9, 8);
-  const std::size_t id_bits = 8 * id_length;
-  id_low &= id_bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << id_bits) - 1;
-  id_high &= id_bits <= 64 ? 0 : (std::uint64_t{1} << (id_bits - 64)) - 1;
-  s.kind = line[0];
-  std::memcpy(s.id_digits, &id_low, 8);
-  std::memcpy(s.id_digits + 8, &id_high, 8);
-  s.clock_khz = static_cast<std::int32_t>(fields[0]);
-  s.count = static_cast<std::int32_t>(fields[1]);
-  s.ticks = static_cast<std::int32_t>(fields[2]);
-  s.fields_converted = 5;
-  s.values_offset = static_cast<std::int32_t>(p - line);
-  s.has_value_list = true;
+  s.has_value_list = has_list;
+  s.kind = kind;
+  s.fields_converted = fields;
+  if (fields >= 2) {
+    // The id and zero bytes after it, as two words.
+    std::uint64_t id_low;
+    std::uint64_t id_high;
+    std::memcpy(&id_low, line + id_at, 8);
+    std::memcpy(&id_high, line + id_at + 8, 8);
+    const std::size_t id_bits = 8 * id_length;
+    id_low &= id_bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << id_bits) - 1;
+    id_high &= id_bits <= 64 ? 0 : (std::uint64_t{1} << (id_bits - 64)) - 1;
+    std::memcpy(s.id_digits, &id_low, 8);
+    std::memcpy(s.id_digits + 8, &id_high, 8);
+  }
+  if (fields >= 3) s.clock_khz = static_cast<std::int32_t>(header[0]);
+  if (fields >= 4) s.count = static_cast<std::int32_t>(header[1]);
+  if (fields >= 5) s.ticks = static_cast<std::int32_t>(header[2]);
+  if (has_list) s.values_offset = static_cast<std::int32_t>(values_at);
   return true;
+}
+
+// The AVX-512 head: its masks from compares into mask registers, and the
+// grammar over them in the same function.
+LORVEX_TARGET_AVX512 bool scan_head_avx512(const char* line, scanned_line& s) {
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+  const __mmask32 decimal =
+      _mm256_cmplt_epu8_mask(_mm256_sub_epi8(c, _mm256_set1_epi8('0')), _mm256_set1_epi8(10));
+  const __mmask32 letter = _mm256_cmplt_epu8_mask(
+      _mm256_sub_epi8(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a')),
+      _mm256_set1_epi8(6));
+  const __mmask32 white =
+      _mm256_cmpeq_epi8_mask(c, _mm256_set1_epi8(' ')) |
+      _mm256_cmplt_epu8_mask(_mm256_sub_epi8(c, _mm256_set1_epi8('\t')), _mm256_set1_epi8(5));
+  const head_masks m{decimal, static_cast<std::uint64_t>(decimal | letter), white,
+                     _mm256_cmpeq_epi8_mask(c, _mm256_setzero_si256())};
+  return line_from_masks(line, m, s);
 }
 
 // ---- The line copy.
@@ -591,7 +646,8 @@ int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int
 }  // namespace
 
 bool scan_head_vector(vector_level level, const char* line, scanned_line& s) {
-  return head_from_masks(line, level >= vector_level::avx2 ? head_masks_avx2(line) : head_masks_sse2(line),
+  if (level == vector_level::avx512) return scan_head_avx512(line, s);
+  return line_from_masks(line, level >= vector_level::avx2 ? head_masks_avx2(line) : head_masks_sse2(line),
                          s);
 }
 

@@ -20,7 +20,7 @@ const char* scan_list_step(const char* p, std::int32_t* value);
 int scan_value_list_vector(vector_level level, const char* line, std::int32_t offset, std::int32_t* values,
                            int max_values);
 
-// The scan of a record line's head when it has the common shape (kind, id
+// The scan of a data record's head when it has the common shape ("*", id
 // and header fields without white space, sign or prefix, the value list
 // after the fourth separator, within the first 32 bytes): fills s as
 // scan_line does and returns true. Returns false, s unchanged, for every
