@@ -35,12 +35,13 @@
 // of the block's classes and the previous block's (other bytes before the
 // first), eight values per register.
 //
-// A record line's head, "*", the id, three header fields and their
-// separators, is read from the masks of its first 32 bytes when it has
-// the common shape: no white space before the value list, no sign or 0x
-// prefix, all of it within those bytes. Any other line is scanned step by
-// step. The line reader copies a line out of its input block in blocks of
-// 16, 32 or 64 bytes and finds its LF in the same pass.
+// A line's head, its kind, id, three header fields and their separators,
+// is read from masks of its first 32 bytes (digits, hexadecimal digits,
+// white space, the zero byte): each field's end is the first bit past a
+// run of ones, and its value comes from the word that ends with it. A sign
+// or a 0x prefix before a number, or a head longer than those bytes, is
+// scanned step by step. The line reader copies a line out of its input
+// block in blocks of 16, 32 or 64 bytes and finds its LF in the same pass.
 //
 // x86 is little-endian: the first byte of text is the lowest of a word.
 

@@ -20,11 +20,10 @@ const char* scan_list_step(const char* p, std::int32_t* value);
 int scan_value_list_vector(vector_level level, const char* line, std::int32_t offset, std::int32_t* values,
                            int max_values);
 
-// The scan of a data record's head when it has the common shape ("*", id
-// and header fields without white space, sign or prefix, the value list
-// after the fourth separator, within the first 32 bytes): fills s as
-// scan_line does and returns true. Returns false, s unchanged, for every
-// other line, and on other processors than x86-64.
+// The line scan from masks of the line's first 32 bytes: fills s as
+// scan_line does and returns true. Returns false, s unchanged, for a line
+// with a sign or a 0x prefix before a header field or a head longer than
+// those bytes, and on other processors than x86-64.
 bool scan_head_vector(vector_level level, const char* line, scanned_line& s);
 
 // Copies src to dst up to and including the first LF among its first
