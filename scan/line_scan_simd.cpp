@@ -10,38 +10,25 @@
 #include <immintrin.h>
 #endif
 
-// The value list of a record line, many values at once.
+// The line scan and the line copy, many bytes at once.
 //
-// Each 64-byte block of the list is classified at once into a mask of
-// hexadecimal digits and a mask of white space. Up to the first byte that
-// is neither, every run of digits that white space follows is a value
-// exactly as the stepwise scan reads it. The positions of the runs' last
-// digits are taken from the masks, and the values are then made four at a
-// time (two with SSE2) from the eight bytes that end at each last digit:
-// the bytes up to the last one that is not a digit are cleared, every digit
-// becomes its value, and the nibbles are gathered into one word. That word
-// holds the run's last eight digits, the low 32 bits that the number
-// keeps. At the byte that stopped the blocks the stepwise scan takes one
-// step (a sign, a 0x prefix, a value that a comma ends, the end of the
-// list), and the blocks go on after it.
+// Value list: each 64-byte block is classified at once into masks of
+// hexadecimal digits and of white space. Up to the first byte that is
+// neither, every run of digits that white space follows is a value as the
+// stepwise scan reads it: its last digit's position comes from the masks,
+// its value from the eight bytes that end there, several values per
+// register (the bytes up to the last non-digit cleared, the nibbles
+// gathered into one word: the run's last eight digits, the low 32 bits the
+// number keeps). At the byte that stopped the blocks (a sign, a 0x prefix,
+// a value that a comma ends) the stepwise scan takes one step, and the
+// blocks go on after it. AVX-512 looks each byte's class up by a byte
+// permute, takes the positions by a byte compress, and gathers each value's
+// bytes by a permute of the block and the one before it.
 //
-// The eight bytes before a run may reach before the list: the line holds
-// them (the list starts at its eighth character at the earliest), and a
-// first value right after a separator that is itself a digit is read
-// stepwise. With AVX-512 each byte's class (a digit's value, white space,
-// other) comes from one byte permute of a table, the masks are mask
-// registers, the positions of the last digits are the indexes that a byte
-// compress keeps, and each value's eight classes come from a byte permute
-// of the block's classes and the previous block's (other bytes before the
-// first), eight values per register.
-//
-// A line's head, its kind, id, three header fields and their separators,
-// is read from masks of its first 32 bytes (digits, hexadecimal digits,
-// white space, the zero byte): each field's end is the first bit past a
-// run of ones, and its value comes from the word that ends with it. A sign
-// or a 0x prefix before a number, or a head longer than those bytes, is
-// scanned step by step. The line reader copies a line out of its input
-// block in blocks of 16, 32 or 64 bytes and finds its LF in the same pass.
+// Line head: masks of the first 32 bytes (digits, hexadecimal digits,
+// white space, the zero byte) give each field's end as the first bit past a
+// run of ones; a sign, a 0x prefix or a longer head is scanned step by step.
+// Line copy: blocks of 16 to 64 bytes, the LF found in the same pass.
 //
 // x86 is little-endian: the first byte of text is the lowest of a word.
 
@@ -596,6 +583,10 @@ LORVEX_TARGET_AVX512 std::size_t copy_to_line_end_avx512(const unsigned char* sr
 
 // ---- The value list.
 
+// The eight bytes before a run may reach before the list: the line holds
+// them (the list starts at its eighth character at the earliest), and a
+// first value right after a separator that is itself a digit is read
+// stepwise.
 template <typename Path>
 int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int max_values) {
   if (offset < 8) return scan_value_list(line, offset, values, max_values, vector_level::scalar);
