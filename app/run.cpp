@@ -35,9 +35,10 @@ void print_usage(text_output& console) {
 
 void convert_file(input_file& in, text_output& out, const run_options& opt, text_output& console) {
   write_output_header(out);
-  alignas(16) char line[line_buffer_size + value_list_padding] = {};
+  alignas(16) char line[line_buffer_size + line_padding] = {};
   scanned_line s;
   sequence_state seq;
+  clock_forms forms;
   std::int32_t non_record_run = 0;
   std::uint32_t line_number = 0;
   text_output* const trace = opt.quiet != 0 ? nullptr : &console;
@@ -57,7 +58,7 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
       case '*':
         non_record_run = 0;
         if (trace != nullptr) trace_header_fields(console, record_fields_of(s));
-        convert_data_record(out, s, line, seq, opt.add_trailer != 0, trace);
+        convert_data_record(out, s, line, seq, forms, opt.add_trailer != 0, trace);
         break;
       default:
         ++non_record_run;

@@ -16,10 +16,11 @@ struct free_deleter {
 template <typename T>
 using heap_array = std::unique_ptr<T[], free_deleter>;
 
-// n elements, not initialized.
+// n elements, zero-filled (for large blocks the pages come from the system
+// zero-filled anyway, and stay untouched until used).
 template <typename T>
 heap_array<T> allocate_array(std::size_t n) {
-  void* p = std::malloc(n * sizeof(T));
+  void* p = std::calloc(n, sizeof(T));
   if (p == nullptr) std::abort();
   return heap_array<T>(static_cast<T*>(p));
 }

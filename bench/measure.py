@@ -7,11 +7,16 @@
 For every input (in the order given) it reads the file once into the page
 cache, then runs N rounds of five programs, their order turned by one each
 round: "lorvex -q IN OUT", "lorvex IN OUT" with the trace sent to
-/dev/null, "cat IN > OUT", "dd if=IN of=OUT bs=128K" and the stdio port "stdio_port IN OUT". Each
-run goes through the spawn_usage helper, which forks, execs and reaps it
-with wait4 and reports its wall time, CPU time and peak RSS. Outputs go
-to OUT-DIR and are removed before and after each run, so that no run pays
+/dev/null, "cat IN > OUT", "dd if=IN of=OUT bs=128K", the floor "dd
+if=CONVERTED of=OUT bs=128K" (a copy of lorvex's own output file, made
+once before the rounds) and the stdio port "stdio_port IN OUT". Each run
+goes through the spawn_usage helper, which forks, execs and reaps it with
+wait4 and reports its wall time, CPU time and peak RSS. Outputs go to
+OUT-DIR and are removed before and after each run, so that no run pays
 for truncating an old one.
+
+After the table it checks the targets of the converter on the cases
+that have them (see TARGETS) and prints each as met or missed.
 """
 import argparse
 import json
@@ -21,10 +26,19 @@ import statistics
 import subprocess
 import sys
 
-PROGRAMS = ("lorvex -q", "lorvex trace", "cat", "dd copy", "stdio port")
+PROGRAMS = ("lorvex -q", "lorvex trace", "cat", "dd copy", "floor", "stdio port")
+
+# The converter's targets, as ratios of one run: lorvex -q within 2.5 times
+# the floor (copying its own output) on the realistic case; the other
+# cases no slower per input byte; at least 25 times the stdio port; the
+# trace within 1.3 times the quiet run; peak RSS at most 4 MiB.
+FLOOR_RATIO_MAX = 2.5
+PORT_RATIO_MIN = 25.0
+TRACE_RATIO_MAX = 1.3
+RSS_MAX_KIB = 4096
 
 
-def command_lines(lorvex, port, cat, dd, src, dst):
+def command_lines(lorvex, port, cat, dd, src, dst, converted):
     """argv and stdout target of each program."""
     return {
         "lorvex -q": ([lorvex, "-q", src, dst], os.devnull),
@@ -33,6 +47,9 @@ def command_lines(lorvex, port, cat, dd, src, dst):
         # cat may copy inside the kernel (copy_file_range); dd moves every
         # byte through user space with read and write, as a converter must.
         "dd copy": ([dd, "if=" + src, "of=" + dst, "bs=128K", "status=none"], os.devnull),
+        # The floor: copying lorvex's own output file, the least any
+        # converter that writes it must do.
+        "floor": ([dd, "if=" + converted, "of=" + dst, "bs=128K", "status=none"], os.devnull),
         "stdio port": ([port, src, dst], os.devnull),
     }
 
@@ -65,11 +82,18 @@ def page_cache(path):
 def measure_case(name, src, args, cat):
     size = os.path.getsize(src)
     dst = os.path.join(args.out_dir, "out-%s.txt" % name)
+    converted = os.path.join(args.out_dir, "out-%s-floor.txt" % name)
     runs = {p: [] for p in PROGRAMS}
     out_size = {}
     failed = {}
     page_cache(src)
-    commands = command_lines(args.lorvex, args.port, cat, shutil.which("dd"), src, dst)
+    # The floor's source: this run's output, written once and kept in the
+    # page cache for the rounds.
+    remove(converted)
+    subprocess.run([args.lorvex, "-q", src, converted], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, check=True)
+    page_cache(converted)
+    commands = command_lines(args.lorvex, args.port, cat, shutil.which("dd"), src, dst, converted)
     for r in range(args.rounds):
         order = PROGRAMS[r % len(PROGRAMS):] + PROGRAMS[:r % len(PROGRAMS)]
         for prog in order:
@@ -83,6 +107,7 @@ def measure_case(name, src, args, cat):
             runs[prog].append((wall, cpu, rss))
         print("  %s: round %d of %d done" % (name, r + 1, args.rounds), file=sys.stderr, flush=True)
     remove(dst)
+    remove(converted)
 
     result = {"case": name, "input": src, "bytes": size, "rounds": args.rounds, "programs": {}}
     for prog in PROGRAMS:
@@ -99,11 +124,17 @@ def measure_case(name, src, args, cat):
             "exit": failed.get(prog, 0),
         }
     p = result["programs"]
+    # Each ratio is the median of the ratios of the two programs' times in
+    # the same round: a machine that slows down for a while slows both.
+    def ratio(a, b):
+        return statistics.median(x[0] / y[0] for x, y in zip(runs[a], runs[b]))
+
     result["ratios"] = {
-        "lorvex-q/cat": p["lorvex -q"]["median_s"] / p["cat"]["median_s"],
-        "lorvex-q/dd": p["lorvex -q"]["median_s"] / p["dd copy"]["median_s"],
-        "trace/quiet": p["lorvex trace"]["median_s"] / p["lorvex -q"]["median_s"],
-        "baseline/lorvex-q": p["stdio port"]["median_s"] / p["lorvex -q"]["median_s"],
+        "lorvex-q/cat": ratio("lorvex -q", "cat"),
+        "lorvex-q/dd": ratio("lorvex -q", "dd copy"),
+        "lorvex-q/floor": ratio("lorvex -q", "floor"),
+        "trace/quiet": ratio("lorvex trace", "lorvex -q"),
+        "baseline/lorvex-q": ratio("stdio port", "lorvex -q"),
     }
     return result
 
@@ -149,12 +180,53 @@ def report(results, rounds):
     for res in results:
         q = res["programs"]["lorvex -q"]
         r = res["ratios"]
-        rows.append([res["case"], "%.2f" % r["lorvex-q/cat"], "%.2f" % r["lorvex-q/dd"],
-                     "%.2f" % r["trace/quiet"],
+        rows.append([res["case"], "%.2f" % r["lorvex-q/floor"], "%.2f" % r["lorvex-q/cat"],
+                     "%.2f" % r["lorvex-q/dd"], "%.2f" % r["trace/quiet"],
                      "%.2f" % r["baseline/lorvex-q"], "%.1f" % q["mb_per_s"],
                      "%d" % q["max_rss_kib"]])
-    print(table(["case", "lorvex-q/cat", "lorvex-q/dd", "trace/quiet", "baseline/lorvex-q",
-                 "lorvex-q MB/s", "lorvex-q RSS KiB"], rows, "<>>>>>>"))
+    print("Ratios: medians of the ratios of two programs' times in one round.")
+    print()
+    print(table(["case", "lorvex-q/floor", "lorvex-q/cat", "lorvex-q/dd", "trace/quiet",
+                 "baseline/lorvex-q", "lorvex-q MB/s", "lorvex-q RSS KiB"], rows, "<>>>>>>>"))
+    print()
+    print_targets(results)
+
+
+def print_targets(results):
+    """Each target of the converter, met or missed, with its figure."""
+    lines = []
+
+    def check(ok, text):
+        lines.append("   %-6s %s" % ("met" if ok else "MISSED", text))
+
+    # The first realistic case (the large one) is the reference.
+    realistic = [res for res in results if res["case"].startswith("realistic")]
+    reference = realistic[0] if realistic else None
+    for res in realistic[:1]:
+        ratio = res["ratios"]["lorvex-q/floor"]
+        check(ratio <= FLOOR_RATIO_MAX, "%s: lorvex -q / floor %.2f (at most %.1f)"
+              % (res["case"], ratio, FLOOR_RATIO_MAX))
+    if reference is not None:
+        ref_speed = reference["programs"]["lorvex -q"]["mb_per_s"]
+        for res in results:
+            if res["case"].startswith("realistic"):
+                continue
+            speed = res["programs"]["lorvex -q"]["mb_per_s"]
+            check(speed >= ref_speed, "%s: %.1f MB/s, %.2f times %s's %.1f MB/s (at least 1)"
+                  % (res["case"], speed, speed / ref_speed, reference["case"], ref_speed))
+    for res in results:
+        ratio = res["ratios"]["baseline/lorvex-q"]
+        check(ratio >= PORT_RATIO_MIN, "%s: stdio port / lorvex -q %.1f (at least %.0f)"
+              % (res["case"], ratio, PORT_RATIO_MIN))
+    for res in results:
+        ratio = res["ratios"]["trace/quiet"]
+        check(ratio <= TRACE_RATIO_MAX, "%s: trace / quiet %.2f (at most %.1f)"
+              % (res["case"], ratio, TRACE_RATIO_MAX))
+    for res in results:
+        rss = max(res["programs"][p]["max_rss_kib"] for p in ("lorvex -q", "lorvex trace"))
+        check(rss <= RSS_MAX_KIB, "%s: peak RSS %d KiB (at most %d)" % (res["case"], rss, RSS_MAX_KIB))
+    print("Targets (medians of the per-round ratios of this run):")
+    print("\n".join(lines))
 
 
 def main():

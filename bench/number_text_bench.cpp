@@ -6,16 +6,26 @@
 //
 // Each iteration formats one number of a fixed pool, so the time column
 // reads as nanoseconds per number; "chars" is the mean length of the text.
+//
+// Then whole value lists as record lines hold them, at each vector level
+// (level 0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512; a level this processor does
+// not run is skipped): their text (format_quotient_list) and the scan of
+// their text (scan_value_list). Each iteration is one list; "per_value" is
+// the time per value.
 #include <benchmark/benchmark.h>
 
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "base/vector_level.h"
 #include "convert/number_text.h"
+#include "scan/line_scan.h"
 
 namespace {
 
@@ -141,6 +151,94 @@ void quotient_list_values(benchmark::State& state) {
   format_pool(state, format, realistic().list);
 }
 
+// Value lists of 8 to 64 values, each with its clock rate, and the same
+// list as the text of a record line (its list from offset 26) in a buffer
+// with the room after it that the scan may read.
+struct record_list {
+  int clock;  // index into clocks_khz
+  std::vector<std::int32_t> values;
+  std::vector<char> line;
+};
+constexpr std::size_t list_pool_size = 1024;
+constexpr std::int32_t list_offset = 26;
+
+const std::vector<record_list>& realistic_lists() {
+  static const std::vector<record_list> lists = [] {
+    std::vector<record_list> r;
+    std::mt19937_64 rng(20261213);
+    while (r.size() < list_pool_size) {
+      record_list l;
+      l.clock = static_cast<int>(rng() % 4);
+      std::string text = "*000000000042,3E8,4C,E2FD,";
+      const int n = 8 + static_cast<int>(rng() % 57);
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t v = logger_number(rng, 5);
+        const bool negative = rng() % 500 == 0;
+        l.values.push_back(negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v));
+        char hex[16];
+        (void)std::snprintf(hex, sizeof hex, "%s%X ", negative ? "-" : "", v);
+        text += hex;
+      }
+      text.back() = '\n';
+      l.line.assign(text.begin(), text.end());
+      l.line.resize(text.size() + 1 + lorvex::line_padding, '\0');
+      r.push_back(std::move(l));
+    }
+    return r;
+  }();
+  return lists;
+}
+
+lorvex::vector_level level_of(benchmark::State& state) {
+  const auto level = static_cast<lorvex::vector_level>(state.range(0));
+  if (!lorvex::runs_vector_level(level)) state.SkipWithError("this processor does not run the level");
+  return level;
+}
+
+void per_value(benchmark::State& state, std::size_t values) {
+  state.SetItemsProcessed(static_cast<std::int64_t>(values));
+  state.counters["per_value"] = benchmark::Counter(static_cast<double>(values),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void quotient_list(benchmark::State& state) {
+  const lorvex::vector_level level = level_of(state);
+  lorvex::quotient_form forms[4];
+  for (int c = 0; c < 4; ++c)
+    forms[c] = lorvex::make_quotient_form(16, static_cast<std::int32_t>(clocks_khz[c]));
+  static char text[lorvex::max_list_values * lorvex::quotient_piece_room];
+  const std::vector<record_list>& lists = realistic_lists();
+  std::size_t i = 0;
+  std::size_t values = 0;
+  for (auto _ : state) {
+    const record_list& l = lists[i];
+    const int count = static_cast<int>(l.values.size());
+    char* const end = lorvex::format_quotient_list(l.values.data(), count, forms[l.clock], text, level);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+    values += l.values.size();
+    i = (i + 1) & (list_pool_size - 1);
+  }
+  per_value(state, values);
+}
+
+void value_list_scan(benchmark::State& state) {
+  const lorvex::vector_level level = level_of(state);
+  std::int32_t values_out[lorvex::max_list_values];
+  const std::vector<record_list>& lists = realistic_lists();
+  std::size_t i = 0;
+  std::size_t values = 0;
+  for (auto _ : state) {
+    const int count = lorvex::scan_value_list(lists[i].line.data(), list_offset, values_out,
+                                              lorvex::max_list_values, level);
+    benchmark::DoNotOptimize(count);
+    benchmark::ClobberMemory();
+    values += static_cast<std::size_t>(count);
+    i = (i + 1) & (list_pool_size - 1);
+  }
+  per_value(state, values);
+}
+
 }  // namespace
 
 BENCHMARK(format_realistic_mix);
@@ -150,5 +248,7 @@ BENCHMARK(format_rates);
 BENCHMARK(format_periods);
 BENCHMARK(format_random_bits);
 BENCHMARK(exact_realistic_mix);
+BENCHMARK(quotient_list)->ArgName("level")->DenseRange(0, 3);
+BENCHMARK(value_list_scan)->ArgName("level")->DenseRange(0, 3);
 
 BENCHMARK_MAIN();

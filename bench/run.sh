@@ -5,7 +5,8 @@
 #
 # Builds lorvex (release) and the benchmark programs in build-bench/,
 # writes the timing files into bench/out/ once, times lorvex -q, lorvex with
-# its trace, cat and the stdio port on each, prints the table, then runs the
+# its trace, cat, dd, the floor (dd copying lorvex's own output file) and
+# the stdio port on each, prints the table and the targets, then runs the
 # number-text micro-benchmark.
 #
 #   BENCH_ROUNDS=N   rounds per case (default 5; 3 with BENCH_QUICK)
@@ -35,7 +36,8 @@ else
 fi
 
 # Room for the inputs still to write and for the largest output (about
-# 1.8 times its input) with a margin.
+# 1.8 times its input) twice, the floor's source and a run's output, with
+# a margin.
 need_mib=512
 largest=0
 for c in "${cases[@]}"; do
@@ -43,7 +45,7 @@ for c in "${cases[@]}"; do
   [ -f "$out/$name.tim" ] || need_mib=$((need_mib + mib))
   [ "$mib" -gt "$largest" ] && largest=$mib
 done
-need_mib=$((need_mib + 2 * largest))
+need_mib=$((need_mib + 4 * largest))
 echo "== disk"
 df -h "$out" | sed 's/^/   /'
 avail_mib=$(df -Pm "$out" | awk 'NR == 2 { print $4 }')

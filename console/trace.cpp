@@ -5,47 +5,58 @@
 #include "base/int_text.h"
 
 namespace lorvex {
+namespace {
 
-void trace_line_header(text_output& console, std::int32_t line_number) {
-  char text[32] = "\nLINE # ";
-  char* p = format_int(line_number, text + 8);
-  *p++ = '\n';
-  put_text(console, {text, static_cast<std::size_t>(p - text)});
+// Each print is written straight into the console's buffer, with its line
+// ends as CR LF already, and counted once it is complete.
+void written(text_output& console, const char* start, const char* end) {
+  console.len += static_cast<std::size_t>(end - start);
   end_piece(console);
 }
 
+}  // namespace
+
+void trace_line_header(text_output& console, std::int32_t line_number) {
+  char* const start = reserve(console, 32);
+  std::memcpy(start, "\r\nLINE # ", 9);
+  char* p = format_int(line_number, start + 9);
+  std::memcpy(p, "\r\n", 2);
+  written(console, start, p + 2);
+}
+
 void trace_scan(text_output& console, const scanned_line& s) {
-  char text[32] = "[";
-  char* p = format_int(s.fields_converted, text + 1);
+  char* const start = reserve(console, 32);
+  char* p = start;
+  *p++ = '[';
+  p = format_int(s.fields_converted, p);
   *p++ = ']';
   *p++ = ' ';
   *p++ = s.kind;
   *p++ = ' ';
-  put_raw(console, text, static_cast<std::size_t>(p - text));
-  end_piece(console);
+  written(console, start, p);
 
   // The id holds at most 12 digits, so the column is never cut. Twelve
   // bytes are copied whatever its length, the id and what follows it: a
   // copy of variable length costs more for so few bytes.
   constexpr std::size_t width = 14;
-  char column[width + 12];
+  char* const column = reserve(console, width + 12);
   const std::size_t len = strnlen(s.id_digits, 12);
   std::memset(column, ' ', width);
   std::memcpy(column + width - len, s.id_digits, 12);
-  put_raw(console, column, width);
-  end_piece(console);
+  written(console, column, column + width);
 }
 
 void trace_header_fields(text_output& console, const record_fields& r) {
-  char text[64] = " ";
-  char* p = format_int(r.clock_khz, text + 1);
+  char* const start = reserve(console, 64);
+  char* p = start;
+  *p++ = ' ';
+  p = format_int(r.clock_khz, p);
   std::memcpy(p, "KHz  #", 6);
   p = format_int(r.count, p + 6);
   *p++ = ' ';
   p = format_int(r.ticks, p);
-  *p++ = '\n';
-  put_text(console, {text, static_cast<std::size_t>(p - text)});
-  end_piece(console);
+  std::memcpy(p, "\r\n", 2);
+  written(console, start, p + 2);
 }
 
 }  // namespace lorvex

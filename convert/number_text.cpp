@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "convert/number_text_simd.h"
+
 // How a double becomes text.
 //
 // Write |v| = m * 2^e (m < 2^53). The text depends on the 17 significant
@@ -182,7 +184,7 @@ char* write_fixed(bool negative, std::uint64_t int_part, std::size_t t, char* ou
     // Leading zeros are the low zero bytes; the last digit stays.
     const int zeros = std::countr_zero(digits | (std::uint64_t{1} << 56)) >> 3;
     const std::uint64_t text = (digits | 0x3030303030303030u) >> (8 * zeros);
-    std::memcpy(out, &text, 8);
+    store_le64(out, text);
     out += 8 - zeros;
   } else {
     out = write_u64(int_part, out);
@@ -404,6 +406,18 @@ quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
     q.shift = n + l - 64;
   }
   return q;
+}
+
+char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out,
+                           vector_level level) {
+  if (level >= vector_level::avx2 && vector_quotients_apply(q))
+    return format_quotient_list_vector(level, values, count, q, out);
+  for (int i = 0; i < count; ++i) {
+    *out++ = ',';
+    *out++ = ' ';
+    out = format_quotient(values[i], q, out);
+  }
+  return out;
 }
 
 namespace number_text_detail {

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_order.h"
+#include "base/vector_level.h"
+
 namespace lorvex {
 
 // Room for the longest text: "-", 309 integer digits, ".", 3 decimals.
@@ -49,6 +52,17 @@ struct quotient_form {
 };
 quotient_form make_quotient_form(std::int32_t scale, std::int32_t d);
 inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out);
+
+// Room for one piece of a quotient list: ", " and a quotient's text, and
+// the bytes that whole-word stores may write past it.
+inline constexpr std::size_t quotient_piece_room = 24;
+
+// Writes, for each of the count values, ", " and the text format_quotient
+// gives it, and returns one past the last character; out needs count *
+// quotient_piece_room bytes of room. The AVX2 and AVX-512 levels work on
+// several values at once; every level writes the same bytes.
+char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out,
+                           vector_level level = best_vector_level());
 
 namespace number_text_detail {
 
@@ -91,10 +105,10 @@ inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out) 
   out[0] = '-';
   out -= negative;
   const std::uint64_t integer_text = (text & 0xFFFFFFFFFFu) >> (8 * zeros);
-  std::memcpy(out, &integer_text, 8);
+  store_le64(out, integer_text);
   out += 5 - zeros;
   const auto decimals_text = static_cast<std::uint32_t>((text >> 32) & 0xFFFFFF00u) | '.';
-  std::memcpy(out, &decimals_text, 4);
+  store_le32(out, decimals_text);
   return out + 4;
 }
 

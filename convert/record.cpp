@@ -1,9 +1,11 @@
 #include "convert/record.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "base/build_stamp.h"
+#include "base/byte_order.h"
 #include "base/int_text.h"
 #include "convert/number_text.h"
 #include "os/os.h"
@@ -48,26 +50,54 @@ void write_output_header(text_output& out) {
 void copy_comment_line(text_output& out, const char* line) { put_text(out, line); }
 
 void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,
-                         bool add_trailer, text_output* echo) {
+                         clock_forms& forms, bool add_trailer, text_output* echo) {
   const record_fields r = record_fields_of(s);
 
-  const std::size_t id_len = strnlen(r.id_digits, 12);
-  if (seq.has_previous && std::strncmp(seq.previous_id, r.id_digits, 12) == 0)
+  // The id as two words, the bytes from its zero on cleared, compared with
+  // the previous one.
+  std::uint64_t id_low = load_le64(r.id_digits);
+  std::uint64_t id_high = load_le64(r.id_digits + 8);
+  const auto zero_bytes = [](std::uint64_t x) {
+    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+  };
+  std::size_t id_len;
+  if (zero_bytes(id_low) != 0) {
+    id_len = static_cast<std::size_t>(std::countr_zero(zero_bytes(id_low)) >> 3);
+    id_low &= (std::uint64_t{1} << (8 * id_len)) - 1;  // below 8
+    id_high = 0;
+  } else {  // the id ends by its twelfth digit
+    id_len = 8 + static_cast<std::size_t>(std::countr_zero(zero_bytes(id_high)) >> 3);
+    id_high &= (std::uint64_t{1} << (8 * (id_len - 8))) - 1;
+  }
+  if (seq.has_previous && load_le64(seq.previous_id) == id_low && load_le64(seq.previous_id + 8) == id_high)
     seq.sequence_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(seq.sequence_number) + 1u);
   else
     seq.sequence_number = 0;
   seq.has_previous = true;
-  std::memcpy(seq.previous_id, r.id_digits, id_len);
-  seq.previous_id[id_len] = '\0';
+  store_le64(seq.previous_id, id_low);
+  store_le64(seq.previous_id + 8, id_high);
 
-  const double clock = r.clock_khz;
-  const double period = r.ticks / clock;
+  if (r.clock_khz != forms.clock_khz) {
+    forms.clock_khz = r.clock_khz;
+    forms.values = make_quotient_form(16, r.clock_khz);
+    forms.period = make_quotient_form(1, r.clock_khz);
+  }
+  const double period = r.ticks / static_cast<double>(r.clock_khz);
   const double rate = r.count / period;
+
+  // The list is scanned first, so that the room of the whole record line
+  // is known before any of it is written.
+  std::int32_t values[max_list_values];
+  const int count =
+      r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
 
   // Each piece is formatted straight into the output buffer; the console
   // echo, when tracing, copies it from there.
   constexpr std::size_t head_max = 1 + 12 + 1 + 11 + 2 * (2 + number_text_max);
-  char* const head = reserve(out, head_max);
+  constexpr std::size_t tail_max = 6 + 4;  // the trailer and two line ends
+  static_assert(head_max + max_list_values * quotient_piece_room + tail_max <= output_block_size);
+  char* const head =
+      reserve(out, head_max + static_cast<std::size_t>(count) * quotient_piece_room + tail_max);
   char* p = head;
   *p++ = '*';
   // Twelve bytes at once, the id and what follows it, then only the id
@@ -81,27 +111,15 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   p = format_number(rate, p);
   *p++ = ',';
   *p++ = ' ';
-  p = format_number(period, p);
-  out.len = static_cast<std::size_t>(p - out.buf.get());
-  if (echo != nullptr) echo_piece(*echo, head, p);
+  p = format_quotient(r.ticks, forms.period, p);  // the text of period
 
-  // The list is scanned first, then converted: the conversions of
-  // successive values depend on nothing but their own value, and the
-  // processor can work on several at once. Each value's text is that of the
-  // double values[i] * 16.0 / clock, found with integer arithmetic.
-  std::int32_t values[max_list_values];
-  const int count =
-      r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
-  // A list value is at most 2^35 in magnitude: its piece takes at most 18
-  // bytes, and the number text stores no further than that.
-  constexpr std::size_t list_value_room = 24;
-  static_assert(max_list_values * list_value_room <= output_block_size);
-  p = reserve(out, static_cast<std::size_t>(count) * list_value_room);
-  const quotient_form scaled = make_quotient_form(16, r.clock_khz);
-  // A terminal sees each value as it comes; any other console gets the
-  // whole list in one copy. Two loops: with the echo test inside the quiet
-  // loop, a run took 4 % longer.
+  // Each value's text is that of the double values[i] * 16.0 / clock,
+  // found with integer arithmetic. A terminal sees each piece as it comes;
+  // any other console gets the whole line in one copy, and the list is
+  // written several values at a time.
+  const quotient_form& scaled = forms.values;
   if (echo != nullptr && echo->immediate) {
+    echo_piece(*echo, head, p);
     for (int i = 0; i < count; ++i) {
       char* const piece = p;
       *p++ = ',';
@@ -110,22 +128,19 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
       echo_piece(*echo, piece, p);
     }
   } else {
-    char* const list = p;
-    for (int i = 0; i < count; ++i) {
-      *p++ = ',';
-      *p++ = ' ';
-      p = format_quotient(values[i], scaled, p);
-    }
-    if (echo != nullptr) put_raw(*echo, list, static_cast<std::size_t>(p - list));
+    p = format_quotient_list(values, count, scaled, p);
+    if (echo != nullptr) put_raw(*echo, head, static_cast<std::size_t>(p - head));
   }
-  out.len = static_cast<std::size_t>(p - out.buf.get());
   if (echo != nullptr) {
-    put_text(*echo, "\n");
+    put_raw(*echo, "\r\n", 2);
     end_piece(*echo);
   }
-  if (add_trailer) put_raw(out, ", 9999", 6);
-  end_line(out);
-  end_line(out);
+  if (add_trailer) {
+    std::memcpy(p, ", 9999", 6);
+    p += 6;
+  }
+  std::memcpy(p, "\r\n\r\n", 4);
+  out.len = static_cast<std::size_t>(p + 4 - out.buf.get());
 }
 
 }  // namespace lorvex

@@ -4,14 +4,24 @@
 #include <cstdint>
 
 #include "base/text_output.h"
+#include "convert/number_text.h"
 #include "scan/line_scan.h"
 
 namespace lorvex {
 
 struct sequence_state {
   bool has_previous = false;
-  char previous_id[13] = {};
+  char previous_id[16] = {};  // the id, then zero bytes: it compares as two words
   std::int32_t sequence_number = 0;
+};
+
+// The quotient forms of one clock rate: the list values (times 16) and the
+// period. Most record lines have the clock rate of the line before, so the
+// forms are made again only when it changes.
+struct clock_forms {
+  std::int32_t clock_khz = 0;
+  quotient_form values = make_quotient_form(16, 0);
+  quotient_form period = make_quotient_form(1, 0);
 };
 
 // The run line's time stamp for t (seconds since 1970, UTC) in local
@@ -28,10 +38,10 @@ void write_output_header(text_output& out);
 void copy_comment_line(text_output& out, const char* line);
 
 // Numbers the record, converts it and writes its record line; line is in
-// a buffer with value_list_padding bytes after its zero byte. When echo is
-// given, the record line's text without trailer goes there too, ending in
-// one LF.
+// a buffer with line_padding bytes after its zero byte. forms holds those
+// of the last clock rate, and is updated. When echo is given, the record
+// line's text without trailer goes there too, ending in one LF.
 void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,
-                         bool add_trailer, text_output* echo);
+                         clock_forms& forms, bool add_trailer, text_output* echo);
 
 }  // namespace lorvex

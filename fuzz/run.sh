@@ -35,7 +35,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DLORVEX_FUZZ=ON -DLORVEX_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j2 --target fuzz_convert fuzz_number
+cmake --build "$build" -j2 --target fuzz_convert fuzz_number fuzz_levels
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lorvex-fuzz.XXXXXX")
 failed=0
@@ -70,6 +70,7 @@ run_target() {
 
 run_target convert 4096
 run_target number 8
+run_target levels 1400
 
 if [ "$failed" -ne 0 ]; then
   echo "fuzz: failure; inputs and logs kept in $work"

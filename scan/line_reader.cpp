@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "scan/line_scan_simd.h"
+
 namespace lorvex {
 namespace {
 
@@ -57,6 +59,7 @@ bool read_first_block(input_file& in) {
 }
 
 bool read_line(input_file& in, char* line) {
+  const vector_level level = best_vector_level();
   std::size_t n = 0;
   while (n < line_max) {
     if (in.pos == in.len && !refill(in)) {
@@ -67,14 +70,14 @@ bool read_line(input_file& in, char* line) {
     const unsigned char* src = in.block.get() + in.pos;
     const std::size_t avail = in.len - in.pos;
     const std::size_t want = line_max - n;
-    // A CR LF is one character: the LF may lie one byte further.
-    const void* lf = std::memchr(src, '\n', std::min(avail, want + 1));
-    if (lf != nullptr) {
-      const auto i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - src);
+    // A CR LF is one character: the LF may lie one byte further. The bytes
+    // up to the LF, or all within reach, are copied on the way.
+    const std::size_t reach = std::min(avail, want + 1);
+    const std::size_t i = copy_to_line_end(level, src, reach, line + n);
+    if (i < reach) {
       const bool crlf = i > 0 && src[i - 1] == '\r';
       const std::size_t chars = crlf ? i : i + 1;
       if (chars <= want) {
-        std::memcpy(line + n, src, i + 1);
         n += chars;
         line[n - 1] = '\n';
         in.pos += i + 1;
@@ -83,7 +86,6 @@ bool read_line(input_file& in, char* line) {
     }
     // No line end within reach; what is taken holds no CR LF.
     const std::size_t take = std::min(avail, want);
-    std::memcpy(line + n, src, take);
     n += take;
     in.pos += take;
   }

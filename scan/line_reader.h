@@ -9,6 +9,7 @@
 
 #include "base/heap_array.h"
 #include "os/os.h"
+#include "scan/line_scan.h"
 
 namespace lorvex {
 
@@ -25,9 +26,10 @@ struct input_file {
   bool held_cr = false;  // a CR ended the last block; its successor decides
   std::size_t pos = 0;
   std::size_t len = 0;
-  // + room for a held CR. Allocated once with the reader, never on the
-  // stack: the program runs with a small stack.
-  heap_array<unsigned char> block = allocate_array<unsigned char>(input_block_size + 1);
+  // + room for a held CR, and for the whole blocks in which a line is
+  // copied out. Allocated once with the reader, never on the stack: the
+  // program runs with a small stack.
+  heap_array<unsigned char> block = allocate_array<unsigned char>(input_block_size + 1 + line_padding);
 };
 
 // Prepares in for reading the open file fd.
@@ -38,8 +40,9 @@ void attach_input(input_file& in, os::file fd);
 // is created. Returns false when that read failed (in.failed).
 bool read_first_block(input_file& in);
 
-// Reads the next line into line (room for line_buffer_size bytes): up to
-// and including its LF, at most line_max characters, then a zero byte.
+// Reads the next line into line (room for line_buffer_size + line_padding
+// bytes: the line is copied in whole blocks): up to and including its LF,
+// at most line_max characters, then a zero byte.
 // Returns false, leaving line as it was, when not a single character was
 // left, and when a read error cut the line short: such a piece is never
 // taken for a line. Sets in.ended when the read stopped for want of

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/vector_level.h"
+
 namespace lorvex {
 
 struct scanned_line {
@@ -29,7 +31,7 @@ struct scanned_line {
 // assigned. An id it did not assign is empty, a header field is 0, and
 // without the fourth separator the value list is empty (values_offset -1).
 struct record_fields {
-  const char* id_digits;  // at most 12 digits, in at least 13 readable bytes
+  const char* id_digits;  // at most 12 digits, in at least 16 readable bytes
   std::int32_t clock_khz;
   std::int32_t count;
   std::int32_t ticks;
@@ -40,7 +42,9 @@ record_fields record_fields_of(const scanned_line& s);
 
 // Scans line into s. Assigns only the fields the grammar reaches; the
 // others keep what an earlier scan left. The caller clears kind first.
-void scan_line(const char* line, scanned_line& s);
+// The vector levels read the line's first 32 bytes at once: the buffer
+// that holds it must have line_padding readable bytes after its zero.
+void scan_line(const char* line, scanned_line& s, vector_level level = best_vector_level());
 
 // The value-list scan from offset: step by step, a hexadecimal number and
 // the white space after it, until a step finds no number. Stores up to
@@ -48,14 +52,16 @@ void scan_line(const char* line, scanned_line& s);
 // least two characters of a line but the first, so a line of at most 1199
 // characters holds at most max_list_values.
 //
-// The scan reads the line in blocks: the buffer that holds it must have
-// value_list_padding readable bytes after its terminating zero.
+// The vector levels read the line in blocks: the buffer that holds it
+// must have line_padding readable bytes after its terminating zero. Every
+// level gives the same values.
 //
 // Hexadecimal numbers, here and in the header fields: white space, an
 // optional sign, an optional 0x prefix, then at least one digit; the low 32
 // bits are kept and a "-" applies after the digits.
 inline constexpr int max_list_values = 600;
-inline constexpr std::size_t value_list_padding = 64;
-int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values, int max_values);
+inline constexpr std::size_t line_padding = 64;
+int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values, int max_values,
+                    vector_level level = best_vector_level());
 
 }  // namespace lorvex

@@ -28,7 +28,7 @@ struct read_result {
 read_result read_all_fd(os::file fd) {
   auto in = std::make_unique<input_file>();
   attach_input(*in, fd);
-  char line[line_buffer_size];
+  char line[line_buffer_size + line_padding];
   read_result r;
   while (!in->ended) {
     if (!read_line(*in, line)) break;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/line_reader.h"
 #include "tests/test_support.h"
 
 namespace lorvex {
@@ -29,13 +31,38 @@ scanned_line earlier_scan() {
   return s;
 }
 
-std::vector<std::int32_t> value_list(const std::string& line, std::int32_t offset) {
+// The levels this processor runs: the scalar scan, the reference, first.
+std::vector<vector_level> levels() {
+  std::vector<vector_level> v;
+  for (const vector_level level : all_vector_levels)
+    if (runs_vector_level(level)) v.push_back(level);
+  return v;
+}
+
+// The line in a buffer of exactly the room a scan may read, so that
+// AddressSanitizer sees any read past it: the line, its zero byte and
+// line_padding bytes. The padding holds digits and blanks, which a scan
+// that looked past the zero byte would take for values.
+class line_buffer {
+ public:
+  explicit line_buffer(const std::string& line) : bytes_(new char[line.size() + 1 + line_padding]) {
+    std::memcpy(bytes_.get(), line.data(), line.size());
+    bytes_[line.size()] = '\0';
+    for (std::size_t i = 0; i < line_padding; ++i) bytes_[line.size() + 1 + i] = i % 2 != 0 ? ' ' : '7';
+  }
+  const char* get() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+};
+
+std::vector<std::int32_t> value_list(const std::string& line, std::int32_t offset, vector_level level,
+                                     int max_values = max_list_values) {
+  // What an earlier list left in the room, which a value that the scan
+  // fails to store would show.
   std::int32_t values[max_list_values];
-  // Exactly the room the scan may read, so that AddressSanitizer sees any
-  // read past it.
-  const std::unique_ptr<char[]> buffer(new char[line.size() + 1 + value_list_padding]());
-  std::memcpy(buffer.get(), line.data(), line.size());
-  const int count = scan_value_list(buffer.get(), offset, values, max_list_values);
+  std::fill(std::begin(values), std::end(values), -12345);
+  const int count = scan_value_list(line_buffer(line).get(), offset, values, max_values, level);
   return std::vector<std::int32_t>(values, values + count);
 }
 
@@ -102,31 +129,86 @@ TEST(LineScan, GrammarTable) {
       {"*5,1,2,3,- 4\n", 5, '*', "5", 1, 2, 3, 9, {}},
   };
   for (const scan_case& c : cases) {
-    const std::string label = test::visible(c.line);
-    scanned_line s = earlier_scan();
-    s.kind = 0;
-    scan_line(c.line.c_str(), s);
-    EXPECT_EQ(s.fields_converted, c.fields) << label;
-    EXPECT_EQ(s.kind, c.kind) << label;
-    EXPECT_STREQ(s.id_digits, c.id != nullptr ? c.id : "777") << label;
-    EXPECT_EQ(s.clock_khz, c.clock.value_or(0x1111)) << label;
-    EXPECT_EQ(s.count, c.count.value_or(0x2222)) << label;
-    EXPECT_EQ(s.ticks, c.ticks.value_or(0x3333)) << label;
-    EXPECT_EQ(s.values_offset, c.offset.value_or(999)) << label;
-    EXPECT_EQ(s.has_value_list, c.offset.has_value()) << label;
-    if (c.offset) {
-      EXPECT_EQ(value_list(c.line, *c.offset), c.values) << label;
+    for (const vector_level level : levels()) {
+      const std::string label = test::visible(c.line) + " " + vector_level_name(level);
+      scanned_line s = earlier_scan();
+      s.kind = 0;
+      scan_line(line_buffer(c.line).get(), s, level);
+      EXPECT_EQ(s.fields_converted, c.fields) << label;
+      EXPECT_EQ(s.kind, c.kind) << label;
+      EXPECT_STREQ(s.id_digits, c.id != nullptr ? c.id : "777") << label;
+      EXPECT_EQ(s.clock_khz, c.clock.value_or(0x1111)) << label;
+      EXPECT_EQ(s.count, c.count.value_or(0x2222)) << label;
+      EXPECT_EQ(s.ticks, c.ticks.value_or(0x3333)) << label;
+      EXPECT_EQ(s.values_offset, c.offset.value_or(999)) << label;
+      EXPECT_EQ(s.has_value_list, c.offset.has_value()) << label;
+      if (c.offset) {
+        EXPECT_EQ(value_list(c.line, *c.offset, level), c.values) << label;
+      }
+    }
+  }
+}
+
+// Heads of every shape, each level against the scalar scan from the same
+// earlier state: kinds, white space before and between the fields, ids of
+// 0 to 14 digits, separators of every kind (white space, digits, x and
+// the zero byte among them), fields with signs, prefixes and 0 to 10
+// digits, cut at any point; long heads that leave the first 32 bytes.
+TEST(LineScan, HeadIsTheSameAtEveryLevel) {
+  std::mt19937 rng(20261213);
+  const auto pick = [&](const std::string& from) { return from[rng() % from.size()]; };
+  const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string kinds = std::string("**#x 7") + '\0';
+  const std::string separators = std::string(",,,;: \t7Ax") + '\0';
+  const std::string hex = "0123456789abcdefABCDEF";
+  const std::string whites = " \t\v\r";
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    if (below(8) == 0) line += pick(whites);
+    line += pick(kinds);
+    if (below(8) == 0) line += pick(whites);
+    for (int k = below(15); k > 0; --k) line += static_cast<char>('0' + below(10));
+    for (int field = 0; field < 4; ++field) {
+      if (below(10) == 0) line += pick(whites);
+      line += pick(separators);
+      if (below(10) == 0) line += pick(whites);
+      if (below(10) == 0) line += below(2) != 0 ? '-' : '+';
+      if (below(10) == 0) line += below(2) != 0 ? "0x" : "0X";
+      for (int k = below(round % 3 == 0 ? 11 : 6); k > 0; --k) line += pick(hex);
+    }
+    line += " 10 20\n";
+    line.resize(static_cast<std::size_t>(below(static_cast<int>(line.size()) + 1)));
+    const line_buffer buffer(line);
+    scanned_line want = earlier_scan();
+    want.kind = 0;
+    scan_line(buffer.get(), want, vector_level::scalar);
+    for (const vector_level level : levels()) {
+      const std::string label = test::visible(line) + " " + vector_level_name(level);
+      scanned_line got = earlier_scan();
+      got.kind = 0;
+      scan_line(buffer.get(), got, level);
+      ASSERT_EQ(got.fields_converted, want.fields_converted) << label;
+      ASSERT_EQ(got.kind, want.kind) << label;
+      ASSERT_STREQ(got.id_digits, want.id_digits) << label;
+      ASSERT_EQ(got.clock_khz, want.clock_khz) << label;
+      ASSERT_EQ(got.count, want.count) << label;
+      ASSERT_EQ(got.ticks, want.ticks) << label;
+      ASSERT_EQ(got.values_offset, want.values_offset) << label;
+      ASSERT_EQ(got.has_value_list, want.has_value_list) << label;
     }
   }
 }
 
 TEST(LineScan, ZeroByteHidesTheRestOfTheLine) {
-  const char line[] = "*42,3E8,A,64,10\0 20\n";
-  scanned_line s;
-  scan_line(line, s);
-  EXPECT_EQ(s.fields_converted, 5);
-  EXPECT_EQ(s.values_offset, 13);
-  EXPECT_EQ(value_list(line, s.values_offset), std::vector<std::int32_t>{16});
+  const std::string line("*42,3E8,A,64,10\0 20\n", 20);
+  for (const vector_level level : levels()) {
+    scanned_line s;
+    scan_line(line_buffer(line).get(), s, level);
+    EXPECT_EQ(s.fields_converted, 5) << vector_level_name(level);
+    EXPECT_EQ(s.values_offset, 13) << vector_level_name(level);
+    EXPECT_EQ(value_list(line, s.values_offset, level), std::vector<std::int32_t>{16})
+        << vector_level_name(level);
+  }
 }
 
 // The value-list rule written out plainly, one character at a time.
@@ -153,40 +235,85 @@ std::vector<std::int32_t> plain_value_list(const std::string& text) {
   }
 }
 
-// Lists of every shape: digit runs of 1 to 20 characters (so across the
-// 8-digit word and the 64-byte blocks), every kind of white space, and now
-// and then a byte that is neither (a sign, a prefix, a letter past F, a
-// byte of 0x80 or more) somewhere in the list. Lengths up to a full line.
+// Lines of every shape, each level against the plain rule: digit runs of
+// 1 to 20 characters (so across the 8-digit word and the 64-byte blocks),
+// numbers with a sign or a 0x prefix, white-space runs of every kind and of
+// up to 70 bytes, now and then a byte that is neither (a letter past F, a
+// comma, a byte of 0x80 or more, a zero byte), headers of several lengths
+// and separators (a digit among them) so that the list starts at
+// different offsets, line ends of every kind at every offset of a block,
+// and a value room that may end the scan anywhere.
 TEST(LineScan, ValueListAgreesWithThePlainRule) {
   std::mt19937 rng(20261211);
+  const auto pick = [&](const std::string& from) { return from[rng() % from.size()]; };
+  const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const std::string digits = "0123456789abcdefABCDEF";
   const std::string whites = " \t\n\v\f\r";
-  const std::string others = "+-xXgG,;\x80\xff";
+  const std::string others = std::string("gGxX,;\x80\xff") + '\0';
+  const std::string headers[] = {"*1,1,1,1", "*000000000042,3E8,4C,E2FD", "  *7 ; 0x10 ; -2 ; +3 ",
+                                 "*12,1,2,3"};
+  const std::string separators = ",;:A7x";
+  const std::string line_ends[] = {"\n", "\r\n", "", "\r"};
   for (int round = 0; round < 20000; ++round) {
-    const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 1199)(rng);
+    const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 1150)(rng);
     const int max_run = round % 3 == 0 ? 20 : 6;
-    const bool with_others = round % 4 == 0;
-    std::string list;
-    while (list.size() < length) {
-      const int run = std::uniform_int_distribution<int>(1, max_run)(rng);
-      for (int k = 0; k < run; ++k) list += digits[rng() % digits.size()];
-      const int gap = std::uniform_int_distribution<int>(1, round % 5 == 0 ? 3 : 1)(rng);
-      for (int k = 0; k < gap; ++k) list += round % 2 == 0 ? ' ' : whites[rng() % whites.size()];
-      if (with_others && rng() % 16 == 0) list += others[rng() % others.size()];
+    const int max_gap = round % 5 == 0 ? 70 : round % 5 == 1 ? 3 : 1;
+    const bool with_forms = round % 4 == 0;
+    std::string line = headers[below(4)] + pick(separators) + std::string(rng() % 3, ' ');
+    const std::size_t list_start = line.size();
+    while (line.size() - list_start < length) {
+      if (with_forms && below(8) == 0) line += below(2) != 0 ? '-' : '+';
+      if (with_forms && below(8) == 0) line += below(2) != 0 ? "0x" : "0X";
+      for (int k = below(max_run) + 1; k > 0; --k) line += pick(digits);
+      for (int k = below(max_gap) + 1; k > 0; --k) line += round % 2 == 0 ? ' ' : pick(whites);
+      if (with_forms && below(24) == 0) line += pick(others);
     }
-    list.resize(length);
-    const std::string line = "*1,1,1,1," + list;
-    ASSERT_EQ(value_list(line, 9), plain_value_list(list)) << test::visible(list);
+    line.resize(std::min<std::size_t>(line.size(), line_max - 2));
+    line += line_ends[below(4)];
+    scanned_line s;
+    scan_line(line_buffer(line).get(), s);
+    if (!s.has_value_list) continue;
+    const std::vector<std::int32_t> want =
+        plain_value_list(line.substr(static_cast<std::size_t>(s.values_offset)));
+    const int room = round % 7 == 0 ? below(40) : max_list_values;
+    std::vector<std::int32_t> expected = want;
+    if (expected.size() > static_cast<std::size_t>(room)) expected.resize(static_cast<std::size_t>(room));
+    for (const vector_level level : levels())
+      ASSERT_EQ(value_list(line, s.values_offset, level, room), expected)
+          << vector_level_name(level) << " " << test::visible(line);
+  }
+}
+
+// The list's last value ends at every offset of two blocks, with each
+// kind of line end after it (none, LF, CR LF, blank and LF), after values
+// of one and of five digits: a value whose last digit is the last byte of
+// a block and the zero byte the first of the next is a value too.
+TEST(LineScan, ValueListEndsAtEveryOffset) {
+  for (const std::string& value : {std::string("1"), std::string("ABCDE")}) {
+    for (const char* end : {"", "\n", "\r\n", " \n"}) {
+      for (std::size_t length = 1; length <= 140; ++length) {
+        std::string list;
+        while (list.size() + value.size() + 1 <= length) list += value + ' ';
+        list.append(length - list.size(), '7');  // the last value, ending at length - 1
+        const std::string line = "*1,1,1,1," + list + end;
+        const std::vector<std::int32_t> want = plain_value_list(list);
+        for (const vector_level level : levels())
+          ASSERT_EQ(value_list(line, 9, level), want)
+              << vector_level_name(level) << " " << test::visible(line);
+      }
+    }
   }
 }
 
 TEST(LineScan, ValueListStopsAtItsRoom) {
   std::string line = "*1,1,1,1,";
   for (int i = 0; i < 500; ++i) line += "1 ";
-  line.append(value_list_padding, '\0');
-  std::int32_t values[max_list_values];
-  EXPECT_EQ(scan_value_list(line.c_str(), 9, values, 7), 7);
-  EXPECT_EQ(scan_value_list(line.c_str(), 9, values, max_list_values), 500);
+  for (const vector_level level : levels()) {
+    for (const int room : {0, 1, 7, 8, 9, 10, 499, 500})
+      EXPECT_EQ(value_list(line, 9, level, room).size(), static_cast<std::size_t>(room))
+          << vector_level_name(level);
+    EXPECT_EQ(value_list(line, 9, level).size(), 500u) << vector_level_name(level);
+  }
 }
 
 }  // namespace

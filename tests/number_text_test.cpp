@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -10,12 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace lorvex {
 namespace {
+
+constexpr int max_test_list = 600;  // the longest value list of a line
 
 std::string text_of(double v) {
   char buf[number_text_max];
@@ -348,6 +352,72 @@ TEST(NumberText, QuotientAgreesWithTheDouble) {
     }
   }
   EXPECT_EQ(failures, 0) << "of " << compared;
+}
+
+// The vector levels write the same bytes as the scalar path: lists of
+// every length (so partial groups, and a whole line's worth), values of
+// every hexadecimal length and both signs, quotients next to the half-
+// thousandths, next to each power of ten of the integer part and next to
+// the 10^5 where the double takes over, for divisors with exact products,
+// reciprocal divisions, ties, negative signs, zero, and large reduced
+// divisors (where a / D lies closest to a half-integer; on either side of
+// 2^20, where the AVX-512 path changes from multiplying to dividing).
+TEST(NumberText, QuotientListIsTheSameAtEveryLevel) {
+  constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t divisors[] = {1000,  2000,   500,     10000,    1,        3,        -7,      32000,
+                                   64000, -96000, 12345,   16777216, 16777259, 33554393, int_max, int_min,
+                                   0,     -1000,  1000000, 48000,    1048573,  -1048583};
+  std::mt19937_64 rng(20261212);
+  for (const vector_level level : all_vector_levels) {
+    if (level == vector_level::scalar || !runs_vector_level(level)) continue;
+    for (const std::int32_t scale : {16, 1}) {
+      for (const std::int32_t d : divisors) {
+        const quotient_form form = make_quotient_form(scale, d);
+        std::vector<std::int32_t> values = {0, 1, -1, int_max, int_min, int_min + 1};
+        for (int i = 0; i < 3000; ++i) {
+          const auto bits = static_cast<std::uint32_t>(rng() >> (32 + 4 * (i % 8)));
+          values.push_back(static_cast<std::int32_t>(i % 2 ? bits : 0u - bits));
+        }
+        // Values whose quotient lies next to (j + 1/2) thousandths and next
+        // to 10^p thousandths, p = 3 to 8.
+        const double step = d == 0 ? 1.0 : std::fabs(static_cast<double>(d)) / (1000.0 * scale);
+        for (int i = 0; i < 1000; ++i) {
+          const double j =
+              i % 2 ? static_cast<double>(rng() % 100000000) + 0.5 : std::pow(10.0, 3 + i / 2 % 6);
+          const double center = std::nearbyint(j * step);
+          if (center > int_max - 2) continue;
+          for (int delta = -1; delta <= 1; ++delta) {
+            values.push_back(static_cast<std::int32_t>(center) + delta);
+            values.push_back(-(static_cast<std::int32_t>(center) + delta));
+          }
+        }
+        std::shuffle(values.begin(), values.end(), rng);
+        std::size_t from = 0;
+        for (int length = 0; from < values.size(); length = (length + 1) % 41) {
+          const int count = length == 40 ? max_test_list : length;
+          if (from + static_cast<std::size_t>(count) > values.size()) break;
+          const std::int32_t* const list = values.data() + from;
+          from += static_cast<std::size_t>(count);
+          // Exactly the room the list needs, so that AddressSanitizer sees
+          // any store past it.
+          const std::size_t room = static_cast<std::size_t>(count) * quotient_piece_room;
+          const std::unique_ptr<char[]> scalar(new char[room + 1]);
+          const std::unique_ptr<char[]> vector(new char[room + 1]);
+          char* const scalar_end =
+              format_quotient_list(list, count, form, scalar.get(), vector_level::scalar);
+          char* const vector_end = format_quotient_list(list, count, form, vector.get(), level);
+          const std::string want(scalar.get(), scalar_end);
+          const std::string got(vector.get(), vector_end);
+          if (got != want) {
+            ADD_FAILURE() << vector_level_name(level) << ", " << count << " values * " << scale << " / " << d
+                          << ":\n  " << got << "\n  not\n  " << want;
+            return;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(NumberText, FormatsIntegers) {

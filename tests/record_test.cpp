@@ -41,12 +41,13 @@ converted convert_lines(const std::vector<std::string>& lines, bool add_trailer 
   captured_output file("file");
   captured_output echo("echo");
   scanned_line s;
+  clock_forms forms;
   for (std::string line : lines) {
-    line.append(value_list_padding, '\0');  // the room after a line in its buffer
+    line.append(line_padding, '\0');  // the room after a line in its buffer
     s.kind = 0;
     scan_line(line.c_str(), s);
     if (s.kind == '#') copy_comment_line(file.out, line.c_str());
-    if (s.kind == '*') convert_data_record(file.out, s, line.c_str(), seq, add_trailer, &echo.out);
+    if (s.kind == '*') convert_data_record(file.out, s, line.c_str(), seq, forms, add_trailer, &echo.out);
   }
   return {file.bytes(), echo.bytes()};
 }

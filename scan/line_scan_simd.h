@@ -1,0 +1,35 @@
+#pragma once
+// The vector paths of the line scan and the line copy, in
+// line_scan_simd.cpp, and the step of the scalar scan that they take for
+// the rare forms.
+#include <cstddef>
+#include <cstdint>
+
+#include "base/vector_level.h"
+#include "scan/line_scan.h"
+
+namespace lorvex {
+
+// One step of the value-list scan at p: a hexadecimal number (white space
+// before it skipped) into *value, and the white space after it. Returns
+// where the next step begins, or nullptr when there is no number.
+const char* scan_list_step(const char* p, std::int32_t* value);
+
+// scan_value_list with the instructions of level (sse2 or avx2). On other
+// processors than x86-64 it takes the scalar path.
+int scan_value_list_vector(vector_level level, const char* line, std::int32_t offset, std::int32_t* values,
+                           int max_values);
+
+// The line scan from masks of the line's first 32 bytes: fills s as
+// scan_line does and returns true. Returns false, s unchanged, for a line
+// with a sign or a 0x prefix before a header field or a head longer than
+// those bytes, and on other processors than x86-64.
+bool scan_head_vector(vector_level level, const char* line, scanned_line& s);
+
+// Copies src to dst up to and including the first LF among its first
+// reach bytes, or reach bytes when there is none, and returns the index
+// of that LF, or reach. The vector levels copy whole blocks of 16 to 64
+// bytes: src is read and dst written up to 63 bytes further.
+std::size_t copy_to_line_end(vector_level level, const unsigned char* src, std::size_t reach, char* dst);
+
+}  // namespace lorvex
