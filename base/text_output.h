@@ -30,6 +30,13 @@ void put_text(text_output& out, std::string_view text);
 // Appends bytes that hold no LF, unchanged.
 void put_raw(text_output& out, const char* p, std::size_t n);
 
+// Copies a piece of text to p, without a terminating zero, and returns one
+// past its end: for text laid out in room that reserve() gave.
+inline char* copy_text(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
 // Appends one line end (CR LF).
 inline void end_line(text_output& out);
 

@@ -18,10 +18,8 @@ void written(text_output& console, const char* start, const char* end) {
 
 void trace_line_header(text_output& console, std::int32_t line_number) {
   char* const start = reserve(console, 32);
-  std::memcpy(start, "\r\nLINE # ", 9);
-  char* p = format_int(line_number, start + 9);
-  std::memcpy(p, "\r\n", 2);
-  written(console, start, p + 2);
+  char* const p = format_int(line_number, copy_text(start, "\r\nLINE # "));
+  written(console, start, copy_text(p, "\r\n"));
 }
 
 void trace_scan(text_output& console, const scanned_line& s) {
@@ -51,12 +49,10 @@ void trace_header_fields(text_output& console, const record_fields& r) {
   char* p = start;
   *p++ = ' ';
   p = format_int(r.clock_khz, p);
-  std::memcpy(p, "KHz  #", 6);
-  p = format_int(r.count, p + 6);
+  p = format_int(r.count, copy_text(p, "KHz  #"));
   *p++ = ' ';
   p = format_int(r.ticks, p);
-  std::memcpy(p, "\r\n", 2);
-  written(console, start, p + 2);
+  written(console, start, copy_text(p, "\r\n"));
 }
 
 }  // namespace lorvex

@@ -135,12 +135,8 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
     put_raw(*echo, "\r\n", 2);
     end_piece(*echo);
   }
-  if (add_trailer) {
-    std::memcpy(p, ", 9999", 6);
-    p += 6;
-  }
-  std::memcpy(p, "\r\n\r\n", 4);
-  out.len = static_cast<std::size_t>(p + 4 - out.buf.get());
+  if (add_trailer) p = copy_text(p, ", 9999");
+  out.len = static_cast<std::size_t>(copy_text(p, "\r\n\r\n") - out.buf.get());
 }
 
 }  // namespace lorvex

@@ -139,7 +139,8 @@ struct sse2_path {
       std::uint64_t digit = 0;
       std::uint64_t white = 0;
       for (int i = 0; i < 4; ++i) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b * block_size + 16 * i));
+        const __m128i c =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b * block_size + std::ptrdiff_t{16} * i));
         digit |= bits_of(hex_digit_bytes(c)) << (16 * i);
         white |= bits_of(white_bytes(c)) << (16 * i);
       }
@@ -357,7 +358,8 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
           const __m512i windows = _mm512_permutex2var_epi8(previous, index, k.value);
           const auto group_kept = static_cast<__mmask8>(
               g < 2 ? kept >> (8 * g) : _bzhi_u32(0xFFu, static_cast<unsigned>(n - 8 * g)));
-          _mm256_mask_storeu_epi32(values + count + 8 * g, group_kept, lane_values_avx512(windows));
+          _mm256_mask_storeu_epi32(values + count + std::ptrdiff_t{8} * g, group_kept,
+                                   lane_values_avx512(windows));
         }
         count += n;
         const auto last =
@@ -404,7 +406,7 @@ LORVEX_TARGET_AVX2 head_masks head_masks_avx2(const char* line) {
 head_masks head_masks_sse2(const char* line) {
   head_masks m{0, 0, 0, 0};
   for (int i = 0; i < 2; ++i) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * i));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + std::ptrdiff_t{16} * i));
     const __m128i decimal = in_range(c, '0', '9');
     const __m128i hex = _mm_or_si128(decimal, in_range(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'f'));
     m.decimal |= bits_of(decimal) << (16 * i);
