@@ -13,6 +13,8 @@
 #   BENCH_QUICK=1    32 MiB inputs instead of 256 and 64 MiB, 3 rounds
 #   BENCH_MICRO=0    skip the micro-benchmark
 #   BENCH_CLEAN=1    also remove the generated inputs at the end
+#   BENCH_CMAKE_ARGS more options for configuring the build, such as
+#                    -DLORVEX_HARDENING=OFF to measure the hardening's cost
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -59,7 +61,8 @@ cxx=${CXX:-g++}
 warnings=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror)
 if grep -q 'LORVEX_BUILD_BENCH' CMakeLists.txt; then
   # bench/CMakeLists.txt is part of the build.
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLORVEX_BUILD_TESTS=OFF \
+  # shellcheck disable=SC2086  # BENCH_CMAKE_ARGS may hold several options
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLORVEX_BUILD_TESTS=OFF ${BENCH_CMAKE_ARGS:-} \
     -DLORVEX_BUILD_BENCH=ON >/dev/null
   cmake --build "$build" -j2 --target lorvex stdio_port spawn_usage >/dev/null
   bin=$build/bench
@@ -69,7 +72,8 @@ if grep -q 'LORVEX_BUILD_BENCH' CMakeLists.txt; then
   fi
 else
   # Not yet hooked into the top-level build: the same programs by hand.
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLORVEX_BUILD_TESTS=OFF >/dev/null
+  # shellcheck disable=SC2086
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLORVEX_BUILD_TESTS=OFF ${BENCH_CMAKE_ARGS:-} >/dev/null
   cmake --build "$build" -j2 --target lorvex >/dev/null
   bin=$build/bench-direct
   mkdir -p "$bin"
