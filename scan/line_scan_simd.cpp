@@ -65,7 +65,7 @@ struct list_masks {
 
 // Clears the bits from the first byte that is neither on; true when the
 // block holds one.
-inline bool cut_at_other(std::uint64_t& digit, std::uint64_t& white) {
+[[gnu::always_inline]] inline bool cut_at_other(std::uint64_t& digit, std::uint64_t& white) {
   const std::uint64_t other = ~(digit | white);
   const std::uint64_t before_other = (other & (0 - other)) - 1;  // all bits when other == 0
   digit &= before_other;
@@ -73,7 +73,7 @@ inline bool cut_at_other(std::uint64_t& digit, std::uint64_t& white) {
   return other != 0;
 }
 
-inline bool is_hex_digit(char c) {
+[[gnu::always_inline]] inline bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
@@ -81,11 +81,11 @@ inline bool is_hex_digit(char c) {
 // follows is a value already: when stop is the line's zero byte and no
 // digit stands right before it (between from and stop), the list has
 // ended and needs no stepwise step.
-inline bool list_ends_at(const char* stop, const char* from) {
+[[gnu::always_inline]] inline bool list_ends_at(const char* stop, const char* from) {
   return *stop == '\0' && (stop == from || !is_hex_digit(stop[-1]));
 }
 
-inline std::int64_t word_at(const char* p) {
+[[gnu::always_inline]] inline std::int64_t word_at(const char* p) {
   std::int64_t w;
   std::memcpy(&w, p, 8);
   return w;
@@ -417,11 +417,11 @@ head_masks head_masks_sse2(const char* line) {
   return m;
 }
 
-inline int hex_digit_value(char c) { return (c & 0x0F) + ((c >> 6) & 1) * 9; }
+[[gnu::always_inline]] inline int hex_digit_value(char c) { return (c & 0x0F) + ((c >> 6) & 1) * 9; }
 
 // The low 32 bits of the hexadecimal digits line[start, end): their last
 // eight, from the word that ends with them when the line holds one.
-inline std::uint32_t run_value(const char* line, std::size_t start, std::size_t end) {
+[[gnu::always_inline]] inline std::uint32_t run_value(const char* line, std::size_t start, std::size_t end) {
   if (end < 8) {
     std::uint32_t v = 0;
     for (std::size_t i = start; i < end; ++i)
@@ -444,7 +444,9 @@ inline std::uint32_t run_value(const char* line, std::size_t start, std::size_t 
 // the line text does. A sign or a 0x prefix before a number, and a head
 // that the masked bytes do not hold, are left to the stepwise scan: then
 // it returns false and changes nothing.
-bool line_from_masks(const char* line, const head_masks& m, scanned_line& s) {
+// Inlined into each level's head, so that the masks stay in registers
+// whatever the optimiser would choose for a call shared by three levels.
+[[gnu::always_inline]] inline bool line_from_masks(const char* line, const head_masks& m, scanned_line& s) {
   const auto past_white = [&m](std::size_t at) {
     return at + static_cast<std::size_t>(std::countr_one(m.white >> at));
   };
