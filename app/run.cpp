@@ -47,9 +47,15 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
     if (opt.debug_level != 0 && key_pending()) break;
     if (trace != nullptr) trace_line_header(console, static_cast<std::int32_t>(++line_number));
     if (!read_line(in, line)) break;
-    s.kind = 0;
-    scan_line(line, s);
-    if (trace != nullptr) trace_scan(console, s);
+    if (trace != nullptr) {
+      s.kind = 0;
+      scan_line(line, s);
+      trace_scan(console, s);
+    } else {
+      // Quiet, only a data record needs its fields.
+      s.kind = line_kind(line);
+      if (s.kind == '*') scan_line(line, s);
+    }
     switch (s.kind) {
       case '#':
         non_record_run = 0;

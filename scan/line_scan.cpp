@@ -88,6 +88,8 @@ void scan_line(const char* line, scanned_line& s, vector_level level) {
   s.has_value_list = true;
 }
 
+char line_kind(const char* line) { return *skip_white(line); }
+
 const char* scan_list_step(const char* p, std::int32_t* value) {
   p = hex_number(p, value);
   return p != nullptr ? skip_white(p) : nullptr;

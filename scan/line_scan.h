@@ -46,6 +46,11 @@ record_fields record_fields_of(const scanned_line& s);
 // that holds it must have line_padding readable bytes after its zero.
 void scan_line(const char* line, scanned_line& s, vector_level level = best_vector_level());
 
+// The kind scan_line would find: the line's first non-white character, 0
+// for a blank line. Enough for a line that is not a data record when no
+// trace shows its fields.
+char line_kind(const char* line);
+
 // The value-list scan from offset: step by step, a hexadecimal number and
 // the white space after it, until a step finds no number. Stores up to
 // max_values values and returns how many it stored. Every value takes at

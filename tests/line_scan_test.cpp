@@ -129,6 +129,8 @@ TEST(LineScan, GrammarTable) {
       {"*5,1,2,3,- 4\n", 5, '*', "5", 1, 2, 3, 9, {}},
   };
   for (const scan_case& c : cases) {
+    // The quiet run takes the kind alone from line_kind.
+    EXPECT_EQ(line_kind(line_buffer(c.line).get()), c.kind) << test::visible(c.line);
     for (const vector_level level : levels()) {
       const std::string label = test::visible(c.line) + " " + vector_level_name(level);
       scanned_line s = earlier_scan();
