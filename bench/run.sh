@@ -33,7 +33,7 @@ if [ "$quick" = 1 ]; then
 else
   cases=("realistic-256 256 --seed 1 --values 8-64"
          "long-records-256 256 --seed 2 --values 200"
-         "noise-64 64 --seed 3 --noise"
+         "noise-256 256 --seed 3 --noise"
          "realistic-16 16 --seed 4 --values 8-64")
 fi
 
