@@ -10,7 +10,7 @@
 
 namespace lorvex {
 
-inline constexpr std::size_t output_block_size = std::size_t{128} * 1024;
+inline constexpr std::size_t output_block_size = std::size_t{512} * 1024;
 
 struct text_output {
   os::file fd = os::no_file;
