@@ -73,6 +73,23 @@ struct list_masks {
   return other != 0;
 }
 
+// Stores block b's masks, cut at its first byte that is neither; when it
+// has one, the blocks end there (used, stop and the last 0 are set) and
+// the result is true.
+[[gnu::always_inline]] inline bool store_block(list_masks& m, std::size_t b, std::uint64_t digit,
+                                               std::uint64_t white) {
+  const std::uint64_t other = ~(digit | white);
+  const bool stops = cut_at_other(digit, white);
+  m.digit[b] = digit;
+  m.white[b] = white;
+  if (stops) {
+    m.used = b + 1;
+    m.stop = b * block_size + static_cast<std::size_t>(std::countr_zero(other));
+    m.white[b + 1] = 0;
+  }
+  return stops;
+}
+
 [[gnu::always_inline]] inline bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -144,16 +161,7 @@ struct sse2_path {
         digit |= bits_of(hex_digit_bytes(c)) << (16 * i);
         white |= bits_of(white_bytes(c)) << (16 * i);
       }
-      const std::uint64_t other = ~(digit | white);
-      const bool stops = cut_at_other(digit, white);
-      m.digit[b] = digit;
-      m.white[b] = white;
-      if (stops) {
-        m.used = b + 1;
-        m.stop = b * block_size + static_cast<std::size_t>(std::countr_zero(other));
-        m.white[b + 1] = 0;
-        return;
-      }
+      if (store_block(m, b, digit, white)) return;
     }
     m.used = 0;
   }
@@ -210,19 +218,11 @@ struct avx2_path {
     for (std::size_t b = 0; b < max_blocks; ++b) {
       const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + b * block_size));
       const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + b * block_size + 32));
-      std::uint64_t digit = bits_of_avx2(hex_digit_bytes_avx2(c0)) | bits_of_avx2(hex_digit_bytes_avx2(c1))
-                                                                         << 32;
-      std::uint64_t white = bits_of_avx2(white_bytes_avx2(c0)) | bits_of_avx2(white_bytes_avx2(c1)) << 32;
-      const std::uint64_t other = ~(digit | white);
-      const bool stops = cut_at_other(digit, white);
-      m.digit[b] = digit;
-      m.white[b] = white;
-      if (stops) {
-        m.used = b + 1;
-        m.stop = b * block_size + static_cast<std::size_t>(std::countr_zero(other));
-        m.white[b + 1] = 0;
-        return;
-      }
+      const std::uint64_t digit =
+          bits_of_avx2(hex_digit_bytes_avx2(c0)) | bits_of_avx2(hex_digit_bytes_avx2(c1)) << 32;
+      const std::uint64_t white = bits_of_avx2(white_bytes_avx2(c0)) | bits_of_avx2(white_bytes_avx2(c1))
+                                                                           << 32;
+      if (store_block(m, b, digit, white)) return;
     }
     m.used = 0;
   }
