@@ -88,7 +88,7 @@ void scan_line(const char* line, scanned_line& s, vector_level level) {
   s.has_value_list = true;
 }
 
-char line_kind(const char* line) { return *skip_white(line); }
+char line_kind(const char* line) { return *skip_white(line + first_text(line)); }
 
 const char* scan_list_step(const char* p, std::int32_t* value) {
   p = hex_number(p, value);

@@ -48,7 +48,8 @@ void scan_line(const char* line, scanned_line& s, vector_level level = best_vect
 
 // The kind scan_line would find: the line's first non-white character, 0
 // for a blank line. Enough for a line that is not a data record when no
-// trace shows its fields.
+// trace shows its fields. Reads the line's first 16 bytes at once: the
+// buffer that holds it must have line_padding readable bytes after its zero.
 char line_kind(const char* line);
 
 // The value-list scan from offset: step by step, a hexadecimal number and

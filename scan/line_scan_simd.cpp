@@ -585,6 +585,20 @@ LORVEX_TARGET_AVX512 std::size_t copy_to_line_end_avx512(const unsigned char* sr
   }
 }
 
+// ---- The line's kind.
+
+// The first of the line's first 16 bytes that is not white space, without
+// a branch per byte; 16 when all are. Blank and indented lines come in
+// runs of any length, which a loop per byte mispredicts.
+std::size_t first_text_sse2(const char* line) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+  const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
+                                     _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('\t' - 1)),
+                                                   _mm_cmplt_epi8(c, _mm_set1_epi8('\r' + 1))));
+  const auto text = ~static_cast<unsigned>(_mm_movemask_epi8(white));
+  return static_cast<std::size_t>(std::countr_zero(text | 0x10000u));
+}
+
 // ---- The value list.
 
 // The eight bytes before a run may reach before the list: the line holds
@@ -641,6 +655,8 @@ int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int
 
 }  // namespace
 
+std::size_t first_text(const char* line) { return first_text_sse2(line); }
+
 bool scan_head_vector(vector_level level, const char* line, scanned_line& s) {
   if (level == vector_level::avx512) return scan_head_avx512(line, s);
   return line_from_masks(line, level >= vector_level::avx2 ? head_masks_avx2(line) : head_masks_sse2(line),
@@ -662,6 +678,8 @@ int scan_value_list_vector(vector_level level, const char* line, std::int32_t of
 }
 
 #else
+
+std::size_t first_text(const char*) { return 0; }
 
 bool scan_head_vector(vector_level, const char*, scanned_line&) { return false; }
 

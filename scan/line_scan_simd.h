@@ -26,6 +26,11 @@ int scan_value_list_vector(vector_level level, const char* line, std::int32_t of
 // those bytes, and on other processors than x86-64.
 bool scan_head_vector(vector_level level, const char* line, scanned_line& s);
 
+// How many white-space bytes lead the line, as far as one look sees: on
+// x86-64 its first 16 bytes are read and classified at once (16 when all
+// are white space), elsewhere 0. The caller steps through the rest.
+std::size_t first_text(const char* line);
+
 // Copies src to dst up to and including the first LF among its first
 // reach bytes, or reach bytes when there is none, and returns the index
 // of that LF, or reach. The vector levels copy whole blocks of 16 to 64

@@ -151,6 +151,22 @@ TEST(LineScan, GrammarTable) {
   }
 }
 
+// The kind is found from the first 16 bytes at once: white space runs up
+// to and past that width, of every white byte, before text, before the
+// line end and before a zero byte.
+TEST(LineScan, KindAfterWhiteRunsOfEveryLength) {
+  const char white[] = " \t\n\v\f\r";
+  for (std::size_t run = 0; run <= 40; ++run) {
+    std::string lead;
+    for (std::size_t i = 0; i < run; ++i) lead += white[(i * 7 + run) % 6];
+    for (const char* rest : {"*5,1,2,3,4\n", "#x\n", "\n", ""}) {
+      const std::string line = lead + rest;
+      const char want = rest[0] == '\n' ? '\0' : rest[0];
+      EXPECT_EQ(line_kind(line_buffer(line).get()), want) << test::visible(line);
+    }
+  }
+}
+
 // Heads of every shape, each level against the scalar scan from the same
 // earlier state: kinds, white space before and between the fields, ids of
 // 0 to 14 digits, separators of every kind (white space, digits, x and
