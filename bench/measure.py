@@ -15,6 +15,11 @@ wait4 and reports its wall time, CPU time and peak RSS. Outputs go to
 OUT-DIR and are removed before and after each run, so that no run pays
 for truncating an old one.
 
+The cases' speeds per input byte are then compared in rounds of their
+own: each round runs "lorvex -q" on the first realistic case and on the
+other case, one after the other, so that both see the same state of the
+machine, which drifts over the minutes the whole table takes.
+
 After the table it checks the targets of the converter on the cases
 that have them (see TARGETS) and prints each as met or missed.
 """
@@ -139,6 +144,27 @@ def measure_case(name, src, args, cat):
     return result
 
 
+def paired_speed(reference, other, args):
+    """Median over rounds of other's speed per input byte over reference's,
+    "lorvex -q" on both in each round, which of them first turning."""
+    dst = os.path.join(args.out_dir, "out-paired.txt")
+    ratios = []
+    for r in range(2 * args.rounds + 1):
+        pair = (reference, other) if r % 2 == 0 else (other, reference)
+        walls = {}
+        for res in pair:
+            remove(dst)
+            os.sync()
+            wall, _, _, rc = timed_run(args.spawn, [args.lorvex, "-q", res["input"], dst], os.devnull)
+            if rc != 0:
+                raise SystemExit("lorvex -q %s failed with %d" % (res["input"], rc))
+            walls[res["case"]] = wall
+        ratios.append((other["bytes"] / walls[other["case"]])
+                      / (reference["bytes"] / walls[reference["case"]]))
+    remove(dst)
+    return statistics.median(ratios)
+
+
 def table(headers, rows, align):
     widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(headers)]
 
@@ -180,14 +206,18 @@ def report(results, rounds):
     for res in results:
         q = res["programs"]["lorvex -q"]
         r = res["ratios"]
+        per_byte = res.get("per_byte_vs_reference")
         rows.append([res["case"], "%.2f" % r["lorvex-q/floor"], "%.2f" % r["lorvex-q/cat"],
                      "%.2f" % r["lorvex-q/dd"], "%.2f" % r["trace/quiet"],
                      "%.2f" % r["baseline/lorvex-q"], "%.1f" % q["mb_per_s"],
+                     "%.2f" % per_byte if per_byte is not None else "-",
                      "%d" % q["max_rss_kib"]])
-    print("Ratios: medians of the ratios of two programs' times in one round.")
+    print("Ratios: medians of the ratios of two programs' times in one round; per byte:"
+          " lorvex -q's speed per input byte over the first realistic case's, in paired rounds.")
     print()
     print(table(["case", "lorvex-q/floor", "lorvex-q/cat", "lorvex-q/dd", "trace/quiet",
-                 "baseline/lorvex-q", "lorvex-q MB/s", "lorvex-q RSS KiB"], rows, "<>>>>>>>"))
+                 "baseline/lorvex-q", "lorvex-q MB/s", "per byte", "lorvex-q RSS KiB"], rows,
+                "<>>>>>>>>"))
     print()
     print_targets(results)
 
@@ -207,13 +237,12 @@ def print_targets(results):
         check(ratio <= FLOOR_RATIO_MAX, "%s: lorvex -q / floor %.2f (at most %.1f)"
               % (res["case"], ratio, FLOOR_RATIO_MAX))
     if reference is not None:
-        ref_speed = reference["programs"]["lorvex -q"]["mb_per_s"]
         for res in results:
-            if res["case"].startswith("realistic"):
+            if "per_byte_vs_reference" not in res:
                 continue
-            speed = res["programs"]["lorvex -q"]["mb_per_s"]
-            check(speed >= ref_speed, "%s: %.1f MB/s, %.2f times %s's %.1f MB/s (at least 1)"
-                  % (res["case"], speed, speed / ref_speed, reference["case"], ref_speed))
+            ratio = res["per_byte_vs_reference"]
+            check(ratio >= 1.0, "%s: %.2f times %s's speed per input byte (at least 1; paired rounds)"
+                  % (res["case"], ratio, reference["case"]))
     for res in results:
         ratio = res["ratios"]["baseline/lorvex-q"]
         check(ratio >= PORT_RATIO_MIN, "%s: stdio port / lorvex -q %.1f (at least %.0f)"
@@ -252,6 +281,14 @@ def main():
     for case in args.cases:
         name, _, src = case.partition("=")
         results.append(measure_case(name, src, args, cat))
+    realistic = [res for res in results if res["case"].startswith("realistic")]
+    for res in results:
+        if realistic and not res["case"].startswith("realistic"):
+            page_cache(realistic[0]["input"])
+            page_cache(res["input"])
+            res["per_byte_vs_reference"] = paired_speed(realistic[0], res, args)
+            print("  %s: paired with %s, done" % (res["case"], realistic[0]["case"]),
+                  file=sys.stderr, flush=True)
     print()
     report(results, args.rounds)
     if args.json:
