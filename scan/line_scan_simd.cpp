@@ -592,11 +592,8 @@ LORVEX_TARGET_AVX512 std::size_t copy_to_line_end_avx512(const unsigned char* sr
 // runs of any length, which a loop per byte mispredicts.
 std::size_t first_text_sse2(const char* line) {
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-  const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
-                                     _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('\t' - 1)),
-                                                   _mm_cmplt_epi8(c, _mm_set1_epi8('\r' + 1))));
-  const auto text = ~static_cast<unsigned>(_mm_movemask_epi8(white));
-  return static_cast<std::size_t>(std::countr_zero(text | 0x10000u));
+  // The complement of the 16 mask bits has bit 16 set: 16 when all are.
+  return static_cast<std::size_t>(std::countr_zero(~bits_of(white_bytes(c))));
 }
 
 // ---- The value list.
