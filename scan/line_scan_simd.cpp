@@ -63,14 +63,14 @@ struct list_masks {
   std::size_t stop;                     // where that byte is
 };
 
-// Clears the bits from the first byte that is neither on; true when the
-// block holds one.
-[[gnu::always_inline]] inline bool cut_at_other(std::uint64_t& digit, std::uint64_t& white) {
+// Clears the bits from the first byte that is neither on; returns the
+// mask of the bytes that are neither, 0 when the block holds none.
+[[gnu::always_inline]] inline std::uint64_t cut_at_other(std::uint64_t& digit, std::uint64_t& white) {
   const std::uint64_t other = ~(digit | white);
   const std::uint64_t before_other = (other & (0 - other)) - 1;  // all bits when other == 0
   digit &= before_other;
   white &= before_other;
-  return other != 0;
+  return other;
 }
 
 // Stores block b's masks, cut at its first byte that is neither; when it
@@ -78,8 +78,8 @@ struct list_masks {
 // the result is true.
 [[gnu::always_inline]] inline bool store_block(list_masks& m, std::size_t b, std::uint64_t digit,
                                                std::uint64_t white) {
-  const std::uint64_t other = ~(digit | white);
-  const bool stops = cut_at_other(digit, white);
+  const std::uint64_t other = cut_at_other(digit, white);
+  const bool stops = other != 0;
   m.digit[b] = digit;
   m.white[b] = white;
   if (stops) {
@@ -339,8 +339,8 @@ LORVEX_TARGET_AVX512 int scan_values_avx512(const char* line, std::int32_t offse
       const byte_classes_of k = classify_bytes(c, tables);
       std::uint64_t digit = k.digit;
       std::uint64_t white = k.white;
-      const std::uint64_t other = ~(digit | white);
-      stopped = cut_at_other(digit, white);
+      const std::uint64_t other = cut_at_other(digit, white);
+      stopped = other != 0;
       const char next = block[block_size];  // read only when this block has no other byte
       const std::uint64_t next_white =
           !stopped && (next == ' ' || (next >= '\t' && next <= '\r')) ? std::uint64_t{1} << 63 : 0;
@@ -585,17 +585,6 @@ LORVEX_TARGET_AVX512 std::size_t copy_to_line_end_avx512(const unsigned char* sr
   }
 }
 
-// ---- The line's kind.
-
-// The first of the line's first 16 bytes that is not white space, without
-// a branch per byte; 16 when all are. Blank and indented lines come in
-// runs of any length, which a loop per byte mispredicts.
-std::size_t first_text_sse2(const char* line) {
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-  // The complement of the 16 mask bits has bit 16 set: 16 when all are.
-  return static_cast<std::size_t>(std::countr_zero(~bits_of(white_bytes(c))));
-}
-
 // ---- The value list.
 
 // The eight bytes before a run may reach before the list: the line holds
@@ -652,7 +641,14 @@ int scan_values(const char* line, std::int32_t offset, std::int32_t* values, int
 
 }  // namespace
 
-std::size_t first_text(const char* line) { return first_text_sse2(line); }
+// The line's kind: the first of its first 16 bytes that is not white
+// space, without a branch per byte; 16 when all are. Blank and indented
+// lines come in runs of any length, which a loop per byte mispredicts.
+std::size_t first_text(const char* line) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+  // The complement of the 16 mask bits has bit 16 set: 16 when all are.
+  return static_cast<std::size_t>(std::countr_zero(~bits_of(white_bytes(c))));
+}
 
 bool scan_head_vector(vector_level level, const char* line, scanned_line& s) {
   if (level == vector_level::avx512) return scan_head_avx512(line, s);
