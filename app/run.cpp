@@ -33,6 +33,10 @@ void print_usage(text_output& console) {
 
 }  // namespace
 
+// The conversion stops after more than this many lines in a row that are
+// neither data records nor comments.
+constexpr std::int32_t non_record_limit = 30;
+
 void convert_file(input_file& in, text_output& out, const run_options& opt, text_output& console) {
   write_output_header(out);
   alignas(16) char line[line_buffer_size + line_padding] = {};
@@ -42,8 +46,9 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
   std::int32_t non_record_run = 0;
   std::uint32_t line_number = 0;
   text_output* const trace = opt.quiet != 0 ? nullptr : &console;
+  const bool count_plain_lines = trace == nullptr && opt.debug_level == 0;
 
-  while (!out.failed && !in.ended && non_record_run <= 30) {
+  while (!out.failed && !in.ended && non_record_run <= non_record_limit) {
     if (opt.debug_level != 0 && key_pending()) break;
     if (trace != nullptr) trace_line_header(console, static_cast<std::int32_t>(++line_number));
     if (!read_line(in, line)) break;
@@ -70,6 +75,11 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
         ++non_record_run;
         break;
     }
+    // Without a trace or a key poll, a line that is neither a data record
+    // nor a comment only counts, and such lines come in runs: those at the
+    // reading point are counted at once. Past the limit they change
+    // nothing, the run ends all the same.
+    if (count_plain_lines) non_record_run += static_cast<std::int32_t>(skip_plain_lines(in));
   }
   release_keyboard();
 }

@@ -94,4 +94,14 @@ bool read_line(input_file& in, char* line) {
   return true;
 }
 
+std::size_t skip_plain_lines(input_file& in) {
+  // Most often a data record follows: the first byte tells.
+  if (in.block[in.pos] == '*') return 0;
+  std::size_t bytes = 0;
+  const std::size_t lines =
+      plain_lines(best_vector_level(), in.block.get() + in.pos, in.len - in.pos, &bytes);
+  in.pos += bytes;
+  return lines;
+}
+
 }  // namespace lorvex

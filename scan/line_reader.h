@@ -50,4 +50,11 @@ bool read_first_block(input_file& in);
 // or at the length limit.
 bool read_line(input_file& in, char* line);
 
+// Passes over the lines at the reading point that read_line would take
+// whole from the block read so far and whose kind is neither a data
+// record nor a comment, and returns how many it passed. It may pass fewer
+// than there are, none on other processors than x86-64: the caller reads
+// the rest with read_line.
+std::size_t skip_plain_lines(input_file& in);
+
 }  // namespace lorvex

@@ -29,6 +29,9 @@
 // white space, the zero byte) give each field's end as the first bit past a
 // run of ones; a sign, a 0x prefix or a longer head is scanned step by step.
 // Line copy: blocks of 16 to 64 bytes, the LF found in the same pass.
+// Lines that a quiet run only counts (blank ones, other text): masks of 64
+// bytes give each line's first byte that is not white space, and all the
+// lines of a block before a record or a comment count at once.
 //
 // x86 is little-endian: the first byte of text is the lowest of a word.
 
@@ -650,6 +653,72 @@ std::size_t first_text(const char* line) {
   return static_cast<std::size_t>(std::countr_zero(~bits_of(white_bytes(c))));
 }
 
+namespace {
+
+// Lines that are neither data records nor comments, 64 bytes at a time.
+// Per block: the LF bytes, the white space other than LF, and the '*' and
+// '#' bytes. Each line starts at the block's start or after a LF; adding
+// the starts to the white-space mask carries each start over the white
+// space that leads its line, onto the line's first other byte (its LF
+// when the line is blank). Those bytes, up to the first '*' or '#' among
+// them, are the plain lines; they pass with one count, so that runs of
+// such lines of every kind and length cost no branch per line.
+[[gnu::always_inline]] inline std::size_t plain_lines_in_blocks(const unsigned char* text, std::size_t n,
+                                                                std::size_t* bytes) {
+  std::size_t lines = 0;
+  std::size_t at = 0;
+  while (at < n) {
+    std::uint64_t lf = 0;
+    std::uint64_t white = 0;
+    std::uint64_t mark = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * i));
+      const __m128i is_lf = _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'));
+      lf |= bits_of(is_lf) << (16 * i);
+      white |= bits_of(_mm_andnot_si128(is_lf, white_bytes(c))) << (16 * i);
+      mark |=
+          bits_of(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('*')), _mm_cmpeq_epi8(c, _mm_set1_epi8('#'))))
+          << (16 * i);
+    }
+    if (n - at < block_size) lf &= (std::uint64_t{1} << (n - at)) - 1;
+    if (lf == 0) break;  // no whole line here: read_line takes it
+    // The starts of the lines that end in this block, the last LF's line
+    // the last of them.
+    const std::uint64_t through_last = ~std::uint64_t{0} >> std::countl_zero(lf);
+    const std::uint64_t starts = (1 | (lf << 1)) & through_last;
+    const std::uint64_t first = (white + starts) & ~white;
+    const std::uint64_t stop = first & mark;
+    // The lines before the first that stops, all of them when none does.
+    const std::uint64_t ends = stop != 0 ? lf & ((stop & (0 - stop)) - 1) : lf;
+    if (ends == 0) break;
+    lines += static_cast<std::size_t>(std::popcount(ends));
+    at += static_cast<std::size_t>(64 - std::countl_zero(ends));
+    if (stop != 0) break;  // a data record or a comment
+  }
+  *bytes = at;
+  return lines;
+}
+
+std::size_t plain_lines_sse2(const unsigned char* text, std::size_t n, std::size_t* bytes) {
+  return plain_lines_in_blocks(text, n, bytes);
+}
+
+// The same with the processor's own bit count, which every processor that
+// runs AVX2 has; without it each count is a call.
+[[gnu::target("popcnt")]] std::size_t plain_lines_popcnt(const unsigned char* text, std::size_t n,
+                                                         std::size_t* bytes) {
+  return plain_lines_in_blocks(text, n, bytes);
+}
+
+}  // namespace
+
+std::size_t plain_lines(vector_level level, const unsigned char* text, std::size_t n, std::size_t* bytes) {
+  if (level >= vector_level::avx2) return plain_lines_popcnt(text, n, bytes);
+  if (level == vector_level::sse2) return plain_lines_sse2(text, n, bytes);
+  *bytes = 0;
+  return 0;
+}
+
 bool scan_head_vector(vector_level level, const char* line, scanned_line& s) {
   if (level == vector_level::avx512) return scan_head_avx512(line, s);
   return line_from_masks(line, level >= vector_level::avx2 ? head_masks_avx2(line) : head_masks_sse2(line),
@@ -673,6 +742,11 @@ int scan_value_list_vector(vector_level level, const char* line, std::int32_t of
 #else
 
 std::size_t first_text(const char*) { return 0; }
+
+std::size_t plain_lines(vector_level, const unsigned char*, std::size_t, std::size_t* bytes) {
+  *bytes = 0;
+  return 0;
+}
 
 bool scan_head_vector(vector_level, const char*, scanned_line&) { return false; }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scan/line_reader.h"
+#include "scan/line_scan_simd.h"
 #include "tests/test_support.h"
 
 namespace lorvex {
@@ -163,6 +164,66 @@ TEST(LineScan, KindAfterWhiteRunsOfEveryLength) {
       const std::string line = lead + rest;
       const char want = rest[0] == '\n' ? '\0' : rest[0];
       EXPECT_EQ(line_kind(line_buffer(line).get()), want) << test::visible(line);
+    }
+  }
+}
+
+// The lines passed over at once are those whose kind, as line_kind finds
+// it after the line is read, is neither '*' nor '#': every mix of blank,
+// white-space, comment, record and other lines (a zero byte or a '*' or
+// '#' after text among them), LF and CR LF ends, the block cut at every
+// line and inside lines. A level may stop short only
+// at a line longer than one 64-byte block.
+TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
+  std::mt19937 rng(20261213);
+  const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string whites = " \t\v\f\r";
+  const std::string texts[] = {"*1,2,3,4,5", "#", "x*", "%#", std::string("\0*", 2), "\x80#", "-", "1 2"};
+  for (int round = 0; round < 4000; ++round) {
+    const bool long_lines = round % 4 == 0;
+    std::vector<std::string> lines;
+    std::string text;
+    while (text.size() < 300) {
+      std::string line;
+      for (int k = below(below(4) == 0 ? 70 : 4); k > 0; --k)
+        line += whites[static_cast<std::size_t>(below(5))];
+      if (below(4) != 0) line += texts[below(8)];
+      for (int k = below(long_lines ? 90 : 12); k > 0; --k) line += static_cast<char>('!' + below(90));
+      if (line.size() > 60 && !long_lines) line.resize(60);
+      line += below(3) == 0 ? "\n" : "\r\n";
+      lines.push_back(line);
+      text += line;
+    }
+    // Past the text: what a line would end in, and the kinds that stop.
+    std::string room = text;
+    for (std::size_t i = 0; i < 64; ++i) room += "*\n#"[i % 3];
+    const std::size_t n = static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1));
+    // The lines read one by one.
+    std::size_t want_lines = 0;
+    std::size_t want_bytes = 0;
+    bool all_short = true;
+    for (const std::string& line : lines) {
+      if (want_bytes + line.size() > n) break;
+      std::string read = line;
+      if (read.size() >= 2 && read[read.size() - 2] == '\r') read.erase(read.size() - 2, 1);
+      const char kind = line_kind(line_buffer(read).get());
+      if (kind == '*' || kind == '#') break;
+      all_short = all_short && line.size() <= 64;
+      ++want_lines;
+      want_bytes += line.size();
+    }
+    for (const vector_level level : levels()) {
+      std::size_t bytes = 99;
+      const std::size_t got =
+          plain_lines(level, reinterpret_cast<const unsigned char*>(room.data()), n, &bytes);
+      const std::string label = test::visible(text.substr(0, n)) + " " + vector_level_name(level);
+      ASSERT_LE(got, want_lines) << label;
+      std::size_t got_bytes = 0;
+      for (std::size_t i = 0; i < got; ++i) got_bytes += lines[i].size();
+      ASSERT_EQ(bytes, got_bytes) << label;
+      if (level != vector_level::scalar && all_short) {
+        ASSERT_EQ(got, want_lines) << label;
+      }
     }
   }
 }

@@ -76,6 +76,35 @@ TEST(Run, StopsAfterThirtyOneNonRecordLines) {
   EXPECT_BYTES(mask_stamp(read_file(dir.path("b.out"))), test::expected_header() + "# one\r\n");
 }
 
+// A quiet run counts the lines that are neither records nor comments a
+// block at a time; a traced run reads them one by one. Both write the same
+// file and stop at the same line, with the runs of such lines placed
+// across the end of the first 128 KiB read, at offsets around it.
+TEST(Run, QuietAndTracedRunsStopAtTheSameLine) {
+  const std::string junk[] = {"", "  ", "junk *", "\t!# not first", "x", " \r", std::string(70, '-')};
+  std::string run30;
+  for (int i = 0; i < 30; ++i) run30 += junk[i % 7] + (i % 3 == 0 ? "\n" : "\r\n");
+  const std::string record = "*7,3E8,A,64,10 20\r\n";
+  test::temp_dir dir;
+  for (const std::size_t before_end : {0u, 1u, 2u, 9u, 40u, 63u, 64u, 65u, 200u, 600u, 1300u}) {
+    // Records, then a comment that ends at the chosen offset.
+    std::string input;
+    while (input.size() + record.size() + 40 < 131072 - before_end) input += record;
+    input += "#" + std::string(131072 - before_end - input.size() - 2, 'c') + "\n";
+    input += run30 + record + "# kept\n" + run30 + "\n" + "# never\n" + record;
+    write_file(dir.path("in"), input);
+    const auto quiet = run_lorvex({"-q", dir.path("in"), dir.path("quiet")});
+    const auto traced = run_lorvex({dir.path("in"), dir.path("traced")});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(traced.status, 0);
+    const std::string out = read_file(dir.path("quiet"));
+    EXPECT_BYTES(mask_stamp(read_file(dir.path("traced"))), mask_stamp(out)) << before_end;
+    const std::string tail = ", 0.512\r\n\r\n# kept\r\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_BYTES(out.substr(out.size() - tail.size()), tail) << before_end;
+  }
+}
+
 TEST(Run, InputThatCannotBeOpened) {
   test::temp_dir dir;
   write_file(dir.path("out"), "precious");
