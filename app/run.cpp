@@ -77,9 +77,15 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
     }
     // Without a trace or a key poll, a line that is neither a data record
     // nor a comment only counts, and such lines come in runs: those at the
-    // reading point are counted at once. Past the limit they change
-    // nothing, the run ends all the same.
-    if (count_plain_lines) non_record_run += static_cast<std::int32_t>(skip_plain_lines(in));
+    // reading point are counted at once, with the short comments between
+    // them. Past the limit they change nothing, the run ends all the same.
+    while (count_plain_lines) {
+      std::string_view comment;
+      non_record_run += static_cast<std::int32_t>(skip_plain_lines(in, comment));
+      if (comment.empty() || non_record_run > non_record_limit || out.failed) break;
+      non_record_run = 0;
+      copy_short_comment(out, comment);
+    }
   }
   release_keyboard();
 }

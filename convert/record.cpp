@@ -49,6 +49,14 @@ void write_output_header(text_output& out) {
 
 void copy_comment_line(text_output& out, const char* line) { put_text(out, line); }
 
+void copy_short_comment(text_output& out, std::string_view text) {
+  // One copy of fixed length, then the line end over what it took too many.
+  char* const p = reserve(out, 64 + 2);
+  std::memcpy(p, text.data(), 64);
+  std::memcpy(p + text.size(), "\r\n", 2);
+  out.len += text.size() + 2;
+}
+
 void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,
                          clock_forms& forms, bool add_trailer, text_output* echo) {
   const record_fields r = record_fields_of(s);

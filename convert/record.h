@@ -2,6 +2,7 @@
 // The output file: its two header lines, copied comments and one record
 // line of three-decimal numbers per data record.
 #include <cstdint>
+#include <string_view>
 
 #include "base/text_output.h"
 #include "convert/number_text.h"
@@ -36,6 +37,12 @@ void write_output_header(text_output& out);
 
 // Writes the line text (up to its first zero byte) unchanged.
 void copy_comment_line(text_output& out, const char* line);
+
+// Writes a comment line given as its text without the line end, as
+// copy_comment_line writes that text with a LF: the text holds no LF and
+// no zero byte, is at most 63 bytes long, and 64 bytes are readable from
+// its start.
+void copy_short_comment(text_output& out, std::string_view text);
 
 // Numbers the record, converts it and writes its record line; line is in
 // a buffer with line_padding bytes after its zero byte. forms holds those

@@ -94,14 +94,17 @@ bool read_line(input_file& in, char* line) {
   return true;
 }
 
-std::size_t skip_plain_lines(input_file& in) {
+std::size_t skip_plain_lines(input_file& in, std::string_view& comment) {
+  comment = {};
   // Most often a data record follows: the first byte tells.
   if (in.block[in.pos] == '*') return 0;
-  std::size_t bytes = 0;
-  const std::size_t lines =
-      plain_lines(best_vector_level(), in.block.get() + in.pos, in.len - in.pos, &bytes);
-  in.pos += bytes;
-  return lines;
+  const plain_lines_found found = plain_lines(best_vector_level(), in.block.get() + in.pos, in.len - in.pos);
+  in.pos += found.bytes;
+  if (found.comment_bytes != 0) {
+    comment = {reinterpret_cast<const char*>(in.block.get() + in.pos), found.comment_text};
+    in.pos += found.comment_bytes;
+  }
+  return found.lines;
 }
 
 }  // namespace lorvex

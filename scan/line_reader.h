@@ -6,6 +6,7 @@
 // lone CR stays, and a byte 0x1A ends the input. From a character device
 // the 0x1A and the rest of its block are dropped and reading goes on.
 #include <cstddef>
+#include <string_view>
 
 #include "base/heap_array.h"
 #include "os/os.h"
@@ -52,9 +53,12 @@ bool read_line(input_file& in, char* line);
 
 // Passes over the lines at the reading point that read_line would take
 // whole from the block read so far and whose kind is neither a data
-// record nor a comment, and returns how many it passed. It may pass fewer
-// than there are, none on other processors than x86-64: the caller reads
-// the rest with read_line.
-std::size_t skip_plain_lines(input_file& in);
+// record nor a comment, and returns how many it passed. When the line
+// after them is a short comment (plain_lines_found), it is passed too and
+// comment is its text without the line end, valid until the next read;
+// otherwise comment is empty. It may pass fewer lines than there are, and
+// none on other processors than x86-64: the caller reads the rest with
+// read_line.
+std::size_t skip_plain_lines(input_file& in, std::string_view& comment);
 
 }  // namespace lorvex

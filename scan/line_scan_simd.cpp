@@ -31,7 +31,8 @@
 // Line copy: blocks of 16 to 64 bytes, the LF found in the same pass.
 // Lines that a quiet run only counts (blank ones, other text): masks of 64
 // bytes give each line's first byte that is not white space, and all the
-// lines of a block before a record or a comment count at once.
+// lines of a block before a record or a comment count at once; a short
+// comment after them is found in the same masks.
 //
 // x86 is little-endian: the first byte of text is the lowest of a word.
 
@@ -656,21 +657,24 @@ std::size_t first_text(const char* line) {
 namespace {
 
 // Lines that are neither data records nor comments, 64 bytes at a time.
-// Per block: the LF bytes, the white space other than LF, and the '*' and
-// '#' bytes. Each line starts at the block's start or after a LF; adding
-// the starts to the white-space mask carries each start over the white
-// space that leads its line, onto the line's first other byte (its LF
-// when the line is blank). Those bytes, up to the first '*' or '#' among
-// them, are the plain lines; they pass with one count, so that runs of
-// such lines of every kind and length cost no branch per line.
-[[gnu::always_inline]] inline std::size_t plain_lines_in_blocks(const unsigned char* text, std::size_t n,
-                                                                std::size_t* bytes) {
-  std::size_t lines = 0;
+// Per block: the LF bytes, the white space other than LF, the '*' and '#'
+// bytes and the zero bytes. Each line starts at the block's start or
+// after a LF; adding the starts to the white-space mask carries each start
+// over the white space that leads its line, onto the line's first other
+// byte (its LF when the line is blank). Those bytes, up to the first '*'
+// or '#' among them, are the plain lines; they pass with one count, so
+// that runs of such lines of every kind and length cost no branch per
+// line. A comment that ends them, whole in the block and without a zero
+// byte, is handed on from the same masks.
+[[gnu::always_inline]] inline plain_lines_found plain_lines_in_blocks(const unsigned char* text,
+                                                                      std::size_t n) {
+  plain_lines_found found;
   std::size_t at = 0;
   while (at < n) {
     std::uint64_t lf = 0;
     std::uint64_t white = 0;
     std::uint64_t mark = 0;
+    std::uint64_t zero = 0;
     for (std::size_t i = 0; i < 4; ++i) {
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * i));
       const __m128i is_lf = _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'));
@@ -679,6 +683,7 @@ namespace {
       mark |=
           bits_of(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('*')), _mm_cmpeq_epi8(c, _mm_set1_epi8('#'))))
           << (16 * i);
+      zero |= bits_of(_mm_cmpeq_epi8(c, _mm_setzero_si128())) << (16 * i);
     }
     if (n - at < block_size) lf &= (std::uint64_t{1} << (n - at)) - 1;
     if (lf == 0) break;  // no whole line here: read_line takes it
@@ -690,33 +695,42 @@ namespace {
     const std::uint64_t stop = first & mark;
     // The lines before the first that stops, all of them when none does.
     const std::uint64_t ends = stop != 0 ? lf & ((stop & (0 - stop)) - 1) : lf;
-    if (ends == 0) break;
-    lines += static_cast<std::size_t>(std::popcount(ends));
-    at += static_cast<std::size_t>(64 - std::countl_zero(ends));
-    if (stop != 0) break;  // a data record or a comment
+    found.lines += static_cast<std::size_t>(std::popcount(ends));
+    const auto start = static_cast<std::size_t>(64 - std::countl_zero(ends));  // of the line after them
+    at += start;
+    if (stop == 0) continue;
+    // A data record or a comment; the comment's line ends in this block.
+    const auto kind_at = static_cast<std::size_t>(std::countr_zero(stop));
+    const auto end = static_cast<std::size_t>(std::countr_zero(lf & (~std::uint64_t{0} << kind_at)));
+    const std::uint64_t line = (~std::uint64_t{0} << start) & ((std::uint64_t{1} << end) - 1);
+    if (text[at - start + kind_at] == '#' && (zero & line) == 0) {
+      const unsigned char* const from = text + at;
+      const std::size_t length = end - start;
+      found.comment_text = length > 0 && from[length - 1] == '\r' ? length - 1 : length;
+      found.comment_bytes = length + 1;
+    }
+    break;
   }
-  *bytes = at;
-  return lines;
+  found.bytes = at;
+  return found;
 }
 
-std::size_t plain_lines_sse2(const unsigned char* text, std::size_t n, std::size_t* bytes) {
-  return plain_lines_in_blocks(text, n, bytes);
+plain_lines_found plain_lines_sse2(const unsigned char* text, std::size_t n) {
+  return plain_lines_in_blocks(text, n);
 }
 
 // The same with the processor's own bit count, which every processor that
 // runs AVX2 has; without it each count is a call.
-[[gnu::target("popcnt")]] std::size_t plain_lines_popcnt(const unsigned char* text, std::size_t n,
-                                                         std::size_t* bytes) {
-  return plain_lines_in_blocks(text, n, bytes);
+[[gnu::target("popcnt")]] plain_lines_found plain_lines_popcnt(const unsigned char* text, std::size_t n) {
+  return plain_lines_in_blocks(text, n);
 }
 
 }  // namespace
 
-std::size_t plain_lines(vector_level level, const unsigned char* text, std::size_t n, std::size_t* bytes) {
-  if (level >= vector_level::avx2) return plain_lines_popcnt(text, n, bytes);
-  if (level == vector_level::sse2) return plain_lines_sse2(text, n, bytes);
-  *bytes = 0;
-  return 0;
+plain_lines_found plain_lines(vector_level level, const unsigned char* text, std::size_t n) {
+  if (level >= vector_level::avx2) return plain_lines_popcnt(text, n);
+  if (level == vector_level::sse2) return plain_lines_sse2(text, n);
+  return {};
 }
 
 bool scan_head_vector(vector_level level, const char* line, scanned_line& s) {
@@ -743,10 +757,7 @@ int scan_value_list_vector(vector_level level, const char* line, std::int32_t of
 
 std::size_t first_text(const char*) { return 0; }
 
-std::size_t plain_lines(vector_level, const unsigned char*, std::size_t, std::size_t* bytes) {
-  *bytes = 0;
-  return 0;
-}
+plain_lines_found plain_lines(vector_level, const unsigned char*, std::size_t) { return {}; }
 
 bool scan_head_vector(vector_level, const char*, scanned_line&) { return false; }
 

@@ -31,13 +31,21 @@ bool scan_head_vector(vector_level level, const char* line, scanned_line& s);
 // are white space), elsewhere 0. The caller steps through the rest.
 std::size_t first_text(const char* line);
 
-// Counts the whole lines at the start of text (each ending in a LF within
-// its n bytes) whose first byte that is not white space is neither '*' nor
-// '#': blank lines and other text, which a quiet run only counts. Stores
-// in *bytes how many bytes those lines take. The count may stop short of
-// the last such line; at the scalar level and on other processors than
-// x86-64 it is 0. Reads whole 64-byte blocks: up to 63 bytes past n.
-std::size_t plain_lines(vector_level level, const unsigned char* text, std::size_t n, std::size_t* bytes);
+// The whole lines at the start of text (each ending in a LF within its n
+// bytes) whose first byte that is not white space is neither '*' nor '#':
+// blank lines and other text, which a quiet run only counts. When the line
+// after them is a comment of at most 64 bytes with its line end, without
+// a zero byte, it is described too. The count may stop short of the last
+// such line, and a comment may go unreported; at the scalar level and on
+// other processors than x86-64 the count is 0. Reads whole 64-byte
+// blocks: up to 63 bytes past n.
+struct plain_lines_found {
+  std::size_t lines = 0;          // how many
+  std::size_t bytes = 0;          // the bytes they take
+  std::size_t comment_text = 0;   // the comment after them: its text without the line end, 0 for none
+  std::size_t comment_bytes = 0;  // ... and its bytes with the line end
+};
+plain_lines_found plain_lines(vector_level level, const unsigned char* text, std::size_t n);
 
 // Copies src to dst up to and including the first LF among its first
 // reach bytes, or reach bytes when there is none, and returns the index

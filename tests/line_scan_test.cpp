@@ -172,8 +172,10 @@ TEST(LineScan, KindAfterWhiteRunsOfEveryLength) {
 // it after the line is read, is neither '*' nor '#': every mix of blank,
 // white-space, comment, record and other lines (a zero byte or a '*' or
 // '#' after text among them), LF and CR LF ends, the block cut at every
-// line and inside lines. A level may stop short only
-// at a line longer than one 64-byte block.
+// line and inside lines. A comment after them is handed on as the text
+// that copy_comment_line would write. A level may stop short, or leave a
+// comment to read_line, only at a line longer than one 64-byte block; a
+// comment with a zero byte is always left to it.
 TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
   std::mt19937 rng(20261213);
   const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -188,7 +190,8 @@ TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
       for (int k = below(below(4) == 0 ? 70 : 4); k > 0; --k)
         line += whites[static_cast<std::size_t>(below(5))];
       if (below(4) != 0) line += texts[below(8)];
-      for (int k = below(long_lines ? 90 : 12); k > 0; --k) line += static_cast<char>('!' + below(90));
+      for (int k = below(long_lines ? 90 : 12); k > 0; --k)
+        line += below(40) == 0 ? '\0' : below(40) == 0 ? '\r' : static_cast<char>('!' + below(90));
       if (line.size() > 60 && !long_lines) line.resize(60);
       line += below(3) == 0 ? "\n" : "\r\n";
       lines.push_back(line);
@@ -198,31 +201,44 @@ TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
     std::string room = text;
     for (std::size_t i = 0; i < 64; ++i) room += "*\n#"[i % 3];
     const std::size_t n = static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1));
-    // The lines read one by one.
+    // The lines read one by one, and the comment that may follow them.
     std::size_t want_lines = 0;
     std::size_t want_bytes = 0;
     bool all_short = true;
+    std::optional<std::string> comment;  // the text copy_comment_line writes before its CR LF
+    bool comment_is_short = false;
     for (const std::string& line : lines) {
       if (want_bytes + line.size() > n) break;
       std::string read = line;
       if (read.size() >= 2 && read[read.size() - 2] == '\r') read.erase(read.size() - 2, 1);
       const char kind = line_kind(line_buffer(read).get());
+      if (kind == '#') {
+        comment = read.substr(0, read.size() - 1);
+        comment_is_short = line.size() <= 64 && read.find('\0') == std::string::npos;
+      }
       if (kind == '*' || kind == '#') break;
       all_short = all_short && line.size() <= 64;
       ++want_lines;
       want_bytes += line.size();
     }
     for (const vector_level level : levels()) {
-      std::size_t bytes = 99;
-      const std::size_t got =
-          plain_lines(level, reinterpret_cast<const unsigned char*>(room.data()), n, &bytes);
+      const plain_lines_found got =
+          plain_lines(level, reinterpret_cast<const unsigned char*>(room.data()), n);
       const std::string label = test::visible(text.substr(0, n)) + " " + vector_level_name(level);
-      ASSERT_LE(got, want_lines) << label;
+      ASSERT_LE(got.lines, want_lines) << label;
       std::size_t got_bytes = 0;
-      for (std::size_t i = 0; i < got; ++i) got_bytes += lines[i].size();
-      ASSERT_EQ(bytes, got_bytes) << label;
+      for (std::size_t i = 0; i < got.lines; ++i) got_bytes += lines[i].size();
+      ASSERT_EQ(got.bytes, got_bytes) << label;
+      if (got.comment_bytes != 0) {
+        ASSERT_EQ(got.lines, want_lines) << label;
+        ASSERT_TRUE(comment.has_value()) << label;
+        ASSERT_EQ(room.substr(got.bytes, got.comment_text), *comment) << label;
+        ASSERT_EQ(got.comment_bytes, lines[got.lines].size()) << label;
+        ASSERT_TRUE(comment_is_short) << label;
+      }
       if (level != vector_level::scalar && all_short) {
-        ASSERT_EQ(got, want_lines) << label;
+        ASSERT_EQ(got.lines, want_lines) << label;
+        ASSERT_EQ(got.comment_bytes != 0, comment.has_value() && comment_is_short) << label;
       }
     }
   }

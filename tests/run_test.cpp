@@ -63,35 +63,46 @@ TEST(Run, EmptyInputGivesTheHeaderAlone) {
 }
 
 // The 31st line in a row that is neither comment nor record ends the run;
-// 30 of them followed by a comment do not. A 0x1A ends the input too.
+// 30 of them followed by a comment do not, twice. A 0x1A ends the input too.
 TEST(Run, StopsAfterThirtyOneNonRecordLines) {
   test::temp_dir dir;
   std::string junk30;
   for (int i = 0; i < 30; ++i) junk30 += i % 2 ? "\n" : "junk\n";
-  write_file(dir.path("a"), junk30 + "# kept\n" + junk30 + "x\n# never\n");
+  write_file(dir.path("a"), junk30 + "# kept\n" + junk30 + "# kept too\n" + junk30 + "x\n# never\n");
   write_file(dir.path("b"), "# one\n\x1a# two\n");
   EXPECT_EQ(run_lorvex({"-q", dir.path("a"), dir.path("a.out")}).status, 0);
   EXPECT_EQ(run_lorvex({"-q", dir.path("b"), dir.path("b.out")}).status, 0);
-  EXPECT_BYTES(mask_stamp(read_file(dir.path("a.out"))), test::expected_header() + "# kept\r\n");
+  EXPECT_BYTES(mask_stamp(read_file(dir.path("a.out"))),
+               test::expected_header() + "# kept\r\n# kept too\r\n");
   EXPECT_BYTES(mask_stamp(read_file(dir.path("b.out"))), test::expected_header() + "# one\r\n");
 }
 
 // A quiet run counts the lines that are neither records nor comments a
-// block at a time; a traced run reads them one by one. Both write the same
-// file and stop at the same line, with the runs of such lines placed
-// across the end of the first 128 KiB read, at offsets around it.
+// block at a time, and copies the short comments among them from the
+// block; a traced run reads every line. Both write the same file and stop
+// at the same line, with the runs of such lines, and comments of every
+// shape (indented, CR LF, bare, with a zero byte, lone CRs, 63 to 66 bytes
+// long), placed across the end of the first 128 KiB read, at offsets
+// around it.
 TEST(Run, QuietAndTracedRunsStopAtTheSameLine) {
   const std::string junk[] = {"", "  ", "junk *", "\t!# not first", "x", " \r", std::string(70, '-')};
   std::string run30;
   for (int i = 0; i < 30; ++i) run30 += junk[i % 7] + (i % 3 == 0 ? "\n" : "\r\n");
+  std::string comments;
+  for (const std::string& c :
+       {std::string("  # indented"), std::string("#"), std::string("# a\rb\r"),
+        std::string("# zero \0 byte", 14), std::string(62, '#'), std::string(63, '#'), std::string(64, '#')})
+    comments += "x\n" + c + "\n\n" + c + "\r\n";
   const std::string record = "*7,3E8,A,64,10 20\r\n";
   test::temp_dir dir;
   for (const std::size_t before_end : {0u, 1u, 2u, 9u, 40u, 63u, 64u, 65u, 200u, 600u, 1300u}) {
-    // Records, then a comment that ends at the chosen offset.
+    // Records, then a comment that ends at the chosen offset, then either
+    // a run of 30 or the comments.
     std::string input;
     while (input.size() + record.size() + 40 < 131072 - before_end) input += record;
     input += "#" + std::string(131072 - before_end - input.size() - 2, 'c') + "\n";
-    input += run30 + record + "# kept\n" + run30 + "\n" + "# never\n" + record;
+    input += before_end % 2 == 0 ? run30 + record + comments : comments + record + run30;
+    input += record + "# kept\n" + run30 + "\n" + "# never\n" + record;
     write_file(dir.path("in"), input);
     const auto quiet = run_lorvex({"-q", dir.path("in"), dir.path("quiet")});
     const auto traced = run_lorvex({dir.path("in"), dir.path("traced")});
@@ -102,6 +113,9 @@ TEST(Run, QuietAndTracedRunsStopAtTheSameLine) {
     const std::string tail = ", 0.512\r\n\r\n# kept\r\n";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_BYTES(out.substr(out.size() - tail.size()), tail) << before_end;
+    EXPECT_NE(out.find("\n  # indented\r\n  # indented\r\n#\r\n#\r\n# a\rb\r\n# a\rb\r\r\n# zero "),
+              std::string::npos)
+        << before_end;
   }
 }
 
