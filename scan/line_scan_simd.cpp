@@ -579,7 +579,10 @@ LORVEX_TARGET_AVX512 std::size_t copy_to_line_end_avx512(const unsigned char* sr
   const __m512i lf = _mm512_set1_epi8('\n');
   for (std::size_t i = 0;; i += 64) {
     const __m512i c = _mm512_loadu_si512(src + i);
-    _mm512_storeu_si512(dst + i, c);
+    // Two halves: the head scan loads the first 32 bytes, and a load
+    // from a narrower part of a wider store waits for the store to land.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm512_castsi512_si256(c));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), _mm512_extracti64x4_epi64(c, 1));
     const std::uint64_t found = _mm512_cmpeq_epi8_mask(c, lf);
     if (found != 0) {
       const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(found));
