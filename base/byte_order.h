@@ -16,6 +16,12 @@ inline std::uint64_t load_le64(const char* p) {
   return x;
 }
 
+// The top bit of each zero byte of a word packed from text: the lowest
+// such bit is exact, those above it may be set by a borrow.
+inline std::uint64_t zero_byte_bits(std::uint64_t x) {
+  return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+}
+
 inline void store_le64(char* p, std::uint64_t x) {
   if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
   std::memcpy(p, &x, 8);

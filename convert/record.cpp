@@ -65,16 +65,13 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   // the previous one.
   std::uint64_t id_low = load_le64(r.id_digits);
   std::uint64_t id_high = load_le64(r.id_digits + 8);
-  const auto zero_bytes = [](std::uint64_t x) {
-    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
-  };
   std::size_t id_len;
-  if (zero_bytes(id_low) != 0) {
-    id_len = static_cast<std::size_t>(std::countr_zero(zero_bytes(id_low)) >> 3);
+  if (zero_byte_bits(id_low) != 0) {
+    id_len = static_cast<std::size_t>(std::countr_zero(zero_byte_bits(id_low)) >> 3);
     id_low &= (std::uint64_t{1} << (8 * id_len)) - 1;  // below 8
     id_high = 0;
   } else {  // the id ends by its twelfth digit
-    id_len = 8 + static_cast<std::size_t>(std::countr_zero(zero_bytes(id_high)) >> 3);
+    id_len = 8 + static_cast<std::size_t>(std::countr_zero(zero_byte_bits(id_high)) >> 3);
     id_high &= (std::uint64_t{1} << (8 * (id_len - 8))) - 1;
   }
   if (seq.has_previous && load_le64(seq.previous_id) == id_low && load_le64(seq.previous_id + 8) == id_high)
