@@ -44,13 +44,13 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
   sequence_state seq;
   clock_forms forms;
   std::int32_t non_record_run = 0;
-  std::uint32_t line_number = 0;
+  line_number number;
   text_output* const trace = opt.quiet != 0 ? nullptr : &console;
   const bool count_plain_lines = trace == nullptr && opt.debug_level == 0;
 
   while (!out.failed && !in.ended && non_record_run <= non_record_limit) {
     if (opt.debug_level != 0 && key_pending()) break;
-    if (trace != nullptr) trace_line_header(console, static_cast<std::int32_t>(++line_number));
+    if (trace != nullptr) trace_line_header(console, number);
     if (!read_line(in, line)) break;
     if (trace != nullptr) {
       s.kind = 0;

@@ -18,10 +18,29 @@ void written(text_output& console, const char* start, const char* end) {
 
 }  // namespace
 
-void trace_line_header(text_output& console, std::int32_t line_number) {
+void count_up(line_number& n) {
+  if (n.value < 0 || n.value >= 999999999) {  // a sign, or a tenth digit
+    n.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(n.value) + 1u);
+    n.length = static_cast<std::size_t>(format_int(n.value, n.digits) - n.digits);
+    return;
+  }
+  ++n.value;
+  std::size_t i = n.length;
+  while (i > 0 && n.digits[i - 1] == '9') n.digits[--i] = '0';
+  if (i > 0) {
+    ++n.digits[i - 1];
+  } else {  // 9, 99, ... become 10, 100, ...
+    n.digits[0] = '1';
+    n.digits[n.length++] = '0';
+  }
+}
+
+void trace_line_header(text_output& console, line_number& n) {
+  count_up(n);
   char* const start = reserve(console, 32);
-  char* const p = format_int(line_number, copy_text(start, "\r\nLINE # "));
-  written(console, start, copy_text(p, "\r\n"));
+  char* const p = copy_text(start, "\r\nLINE # ");
+  std::memcpy(p, n.digits, sizeof n.digits);  // one copy of fixed length
+  written(console, start, copy_text(p + n.length, "\r\n"));
 }
 
 void trace_scan(text_output& console, const scanned_line& s) {

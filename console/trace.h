@@ -9,8 +9,19 @@
 
 namespace lorvex {
 
-// "\nLINE # %d\n", before each read.
-void trace_line_header(text_output& console, std::int32_t line_number);
+// The number "LINE #" shows, kept as its text too: counting up is then a
+// carry over the last digits, not a new text for every line.
+struct line_number {
+  std::int32_t value = 0;
+  char digits[12] = {'0'};  // "%d" of value, not terminated
+  std::size_t length = 1;
+};
+
+// Adds one to n as an int32 counts: after 2147483647 comes -2147483648.
+void count_up(line_number& n);
+
+// Counts n up and prints "\nLINE # %d\n" with it, before each read.
+void trace_line_header(text_output& console, line_number& n);
 
 // "[%d] %c " and the id column "%14.14s", after each scan. A blank line's
 // kind 0 is written as a zero byte.

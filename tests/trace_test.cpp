@@ -1,8 +1,12 @@
 // The console trace of whole runs, compared as bytes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
+#include "base/int_text.h"
+#include "console/trace.h"
 #include "tests/test_support.h"
 
 namespace lorvex {
@@ -63,6 +67,31 @@ TEST(Trace, GoldenRuns) {
     const std::string traced = test::mask_stamp(test::read_file(dir.path("out")));
     EXPECT_EQ(test::run_lorvex({"-q", c.option, dir.path("in"), dir.path("out")}).console, start) << c.name;
     EXPECT_BYTES(test::mask_stamp(test::read_file(dir.path("out"))), traced) << c.name;
+  }
+}
+
+// The line number counted up as text reads as "%d" of the int32 it is,
+// over every carry up to a million, at the tenth digit, and through the
+// wrap to negative numbers and back to 0.
+TEST(Trace, LineNumberCountsAsAnInt32) {
+  const auto from = [](std::int32_t value) {
+    line_number n;
+    n.value = value;
+    n.length = static_cast<std::size_t>(format_int(value, n.digits) - n.digits);
+    return n;
+  };
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t starts[] = {0, 999999990, 1999999990, top - 10, -10};
+  const std::int32_t counts[] = {1000100, 20, 20, 20, 20};
+  for (std::size_t k = 0; k < 5; ++k) {
+    line_number n = starts[k] == 0 ? line_number{} : from(starts[k]);
+    std::int32_t want = starts[k];
+    for (std::int32_t i = 0; i < counts[k]; ++i) {
+      count_up(n);
+      want = static_cast<std::int32_t>(static_cast<std::uint32_t>(want) + 1u);
+      ASSERT_EQ(n.value, want);
+      ASSERT_EQ(std::string(n.digits, n.length), std::to_string(want));
+    }
   }
 }
 
