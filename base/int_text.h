@@ -18,8 +18,8 @@ inline constexpr struct digit_pairs {
 
 // Writes the decimal text of n ("-" before a negative) and returns one past
 // its last character. At most 11 characters. The digits are written from
-// the last, two at a time, straight to their places: the trace writes a
-// line number for every line.
+// the last, two at a time, straight to their places: the trace writes
+// numbers for every line.
 inline char* format_int(std::int32_t n, char* out) {
   std::uint32_t u = static_cast<std::uint32_t>(n);
   if (n < 0) {
