@@ -669,69 +669,118 @@ namespace {
 // that runs of such lines of every kind and length cost no branch per
 // line. A comment that ends them, whole in the block and without a zero
 // byte, is handed on from the same masks.
-[[gnu::always_inline]] inline plain_lines_found plain_lines_in_blocks(const unsigned char* text,
-                                                                      std::size_t n) {
+struct line_masks {
+  std::uint64_t lf = 0;
+  std::uint64_t white = 0;  // but LF
+  std::uint64_t mark = 0;   // '*' and '#'
+  std::uint64_t zero = 0;
+};
+
+inline line_masks line_masks_sse2(const unsigned char* p) {
+  line_masks m;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i is_lf = _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'));
+    m.lf |= bits_of(is_lf) << (16 * i);
+    m.white |= bits_of(_mm_andnot_si128(is_lf, white_bytes(c))) << (16 * i);
+    m.mark |=
+        bits_of(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('*')), _mm_cmpeq_epi8(c, _mm_set1_epi8('#'))))
+        << (16 * i);
+    m.zero |= bits_of(_mm_cmpeq_epi8(c, _mm_setzero_si128())) << (16 * i);
+  }
+  return m;
+}
+
+LORVEX_TARGET_AVX2 inline line_masks line_masks_avx2(const unsigned char* p) {
+  line_masks m;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    const __m256i is_lf = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('\n'));
+    m.lf |= bits_of_avx2(is_lf) << (32 * i);
+    m.white |= bits_of_avx2(_mm256_andnot_si256(is_lf, white_bytes_avx2(c))) << (32 * i);
+    m.mark |= bits_of_avx2(_mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('*')),
+                                           _mm256_cmpeq_epi8(c, _mm256_set1_epi8('#'))))
+              << (32 * i);
+    m.zero |= bits_of_avx2(_mm256_cmpeq_epi8(c, _mm256_setzero_si256())) << (32 * i);
+  }
+  return m;
+}
+
+LORVEX_TARGET_AVX512 inline line_masks line_masks_avx512(const unsigned char* p) {
+  const __m512i c = _mm512_loadu_si512(p);
+  line_masks m;
+  m.lf = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('\n'));
+  m.white = (_mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8(' ')) |
+             _mm512_cmplt_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8('\t')), _mm512_set1_epi8(5))) &
+            ~m.lf;
+  m.mark =
+      _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('*')) | _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('#'));
+  m.zero = _mm512_testn_epi8_mask(c, c);
+  return m;
+}
+
+// Takes the plain lines of the block at text + at whose masks are m, and
+// the comment after them; returns whether the next block goes on.
+[[gnu::always_inline]] inline bool take_plain_lines(line_masks m, const unsigned char* text, std::size_t n,
+                                                    std::size_t& at, plain_lines_found& found) {
+  if (n - at < block_size) m.lf &= (std::uint64_t{1} << (n - at)) - 1;
+  if (m.lf == 0) return false;  // no whole line here: read_line takes it
+  // The starts of the lines that end in this block, the last LF's line
+  // the last of them.
+  const std::uint64_t through_last = ~std::uint64_t{0} >> std::countl_zero(m.lf);
+  const std::uint64_t starts = (1 | (m.lf << 1)) & through_last;
+  const std::uint64_t first = (m.white + starts) & ~m.white;
+  const std::uint64_t stop = first & m.mark;
+  // The lines before the first that stops, all of them when none does.
+  const std::uint64_t ends = stop != 0 ? m.lf & ((stop & (0 - stop)) - 1) : m.lf;
+  found.lines += static_cast<std::size_t>(std::popcount(ends));
+  const auto start = static_cast<std::size_t>(64 - std::countl_zero(ends));  // of the line after them
+  at += start;
+  if (stop == 0) return true;
+  // A data record or a comment; the comment's line ends in this block.
+  const auto kind_at = static_cast<std::size_t>(std::countr_zero(stop));
+  const auto end = static_cast<std::size_t>(std::countr_zero(m.lf & (~std::uint64_t{0} << kind_at)));
+  const std::uint64_t line = (~std::uint64_t{0} << start) & ((std::uint64_t{1} << end) - 1);
+  if (text[at - start + kind_at] == '#' && (m.zero & line) == 0) {
+    const unsigned char* const from = text + at;
+    const std::size_t length = end - start;
+    found.comment_text = length > 0 && from[length - 1] == '\r' ? length - 1 : length;
+    found.comment_bytes = length + 1;
+  }
+  return false;
+}
+
+// The blocks from text on, with the masks of one level.
+template <line_masks (*masks_at)(const unsigned char*)>
+[[gnu::always_inline]] inline plain_lines_found plain_lines_by(const unsigned char* text, std::size_t n) {
   plain_lines_found found;
   std::size_t at = 0;
-  while (at < n) {
-    std::uint64_t lf = 0;
-    std::uint64_t white = 0;
-    std::uint64_t mark = 0;
-    std::uint64_t zero = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * i));
-      const __m128i is_lf = _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'));
-      lf |= bits_of(is_lf) << (16 * i);
-      white |= bits_of(_mm_andnot_si128(is_lf, white_bytes(c))) << (16 * i);
-      mark |=
-          bits_of(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('*')), _mm_cmpeq_epi8(c, _mm_set1_epi8('#'))))
-          << (16 * i);
-      zero |= bits_of(_mm_cmpeq_epi8(c, _mm_setzero_si128())) << (16 * i);
-    }
-    if (n - at < block_size) lf &= (std::uint64_t{1} << (n - at)) - 1;
-    if (lf == 0) break;  // no whole line here: read_line takes it
-    // The starts of the lines that end in this block, the last LF's line
-    // the last of them.
-    const std::uint64_t through_last = ~std::uint64_t{0} >> std::countl_zero(lf);
-    const std::uint64_t starts = (1 | (lf << 1)) & through_last;
-    const std::uint64_t first = (white + starts) & ~white;
-    const std::uint64_t stop = first & mark;
-    // The lines before the first that stops, all of them when none does.
-    const std::uint64_t ends = stop != 0 ? lf & ((stop & (0 - stop)) - 1) : lf;
-    found.lines += static_cast<std::size_t>(std::popcount(ends));
-    const auto start = static_cast<std::size_t>(64 - std::countl_zero(ends));  // of the line after them
-    at += start;
-    if (stop == 0) continue;
-    // A data record or a comment; the comment's line ends in this block.
-    const auto kind_at = static_cast<std::size_t>(std::countr_zero(stop));
-    const auto end = static_cast<std::size_t>(std::countr_zero(lf & (~std::uint64_t{0} << kind_at)));
-    const std::uint64_t line = (~std::uint64_t{0} << start) & ((std::uint64_t{1} << end) - 1);
-    if (text[at - start + kind_at] == '#' && (zero & line) == 0) {
-      const unsigned char* const from = text + at;
-      const std::size_t length = end - start;
-      found.comment_text = length > 0 && from[length - 1] == '\r' ? length - 1 : length;
-      found.comment_bytes = length + 1;
-    }
-    break;
+  while (at < n && take_plain_lines(masks_at(text + at), text, n, at, found)) {
   }
   found.bytes = at;
   return found;
 }
 
 plain_lines_found plain_lines_sse2(const unsigned char* text, std::size_t n) {
-  return plain_lines_in_blocks(text, n);
+  return plain_lines_by<line_masks_sse2>(text, n);
 }
 
-// The same with the processor's own bit count, which every processor that
-// runs AVX2 has; without it each count is a call.
-[[gnu::target("popcnt")]] plain_lines_found plain_lines_popcnt(const unsigned char* text, std::size_t n) {
-  return plain_lines_in_blocks(text, n);
+// The wider levels with the processor's own bit count, which every
+// processor that runs AVX2 has; without it each count is a call.
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] plain_lines_found plain_lines_avx2(const unsigned char* text,
+                                                                           std::size_t n) {
+  return plain_lines_by<line_masks_avx2>(text, n);
+}
+
+LORVEX_TARGET_AVX512 plain_lines_found plain_lines_avx512(const unsigned char* text, std::size_t n) {
+  return plain_lines_by<line_masks_avx512>(text, n);
 }
 
 }  // namespace
 
 plain_lines_found plain_lines(vector_level level, const unsigned char* text, std::size_t n) {
-  if (level >= vector_level::avx2) return plain_lines_popcnt(text, n);
+  if (level == vector_level::avx512) return plain_lines_avx512(text, n);
+  if (level == vector_level::avx2) return plain_lines_avx2(text, n);
   if (level == vector_level::sse2) return plain_lines_sse2(text, n);
   return {};
 }
