@@ -1,5 +1,6 @@
 #pragma once
 // Decimal text of an integer, as "%d" writes it.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -9,7 +10,7 @@ namespace lorvex {
 inline constexpr struct digit_pairs {
   char text[200];
   constexpr digit_pairs() : text() {
-    for (int i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < 100; ++i) {
       text[2 * i] = static_cast<char>('0' + i / 10);
       text[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
@@ -31,11 +32,11 @@ inline char* format_int(std::int32_t n, char* out) {
   char* p = out + digits;
   while (u >= 100) {
     p -= 2;
-    std::memcpy(p, digit_pairs_table.text + 2 * (u % 100), 2);
+    std::memcpy(p, digit_pairs_table.text + std::size_t{2} * (u % 100), 2);
     u /= 100;
   }
   if (u >= 10)
-    std::memcpy(p - 2, digit_pairs_table.text + 2 * u, 2);
+    std::memcpy(p - 2, digit_pairs_table.text + std::size_t{2} * u, 2);
   else
     p[-1] = static_cast<char>('0' + u);
   return out + digits;

@@ -53,7 +53,7 @@ void copy_short_comment(text_output& out, std::string_view text) {
   // One copy of fixed length, then the line end over what it took too many.
   char* const p = reserve(out, 64 + 2);
   std::memcpy(p, text.data(), 64);
-  std::memcpy(p + text.size(), "\r\n", 2);
+  copy_text(p + text.size(), "\r\n");
   out.len += text.size() + 2;
 }
 
