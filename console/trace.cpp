@@ -1,9 +1,7 @@
 #include "console/trace.h"
 
-#include <bit>
 #include <cstring>
 
-#include "base/byte_order.h"
 #include "base/int_text.h"
 
 namespace lorvex {
@@ -54,17 +52,12 @@ void trace_scan(text_output& console, const scanned_line& s) {
   *p++ = ' ';
   written(console, start, p);
 
-  // The id holds at most 12 digits and a zero byte after them, so the
-  // column is never cut; its length comes from two words. Twelve bytes
-  // are copied whatever its length, the id and what follows it: a copy of
-  // variable length costs more for so few bytes.
+  // The id holds at most 12 digits, so the column is never cut. Twelve
+  // bytes are copied whatever its length, the id and what follows it: a
+  // copy of variable length costs more for so few bytes.
   constexpr std::size_t width = 14;
   char* const column = reserve(console, width + 12);
-  const std::uint64_t low = zero_byte_bits(load_le64(s.id_digits));
-  const std::size_t len =
-      low != 0
-          ? static_cast<std::size_t>(std::countr_zero(low) >> 3)
-          : 8 + static_cast<std::size_t>(std::countr_zero(zero_byte_bits(load_le64(s.id_digits + 8))) >> 3);
+  const std::size_t len = id_length(s.id_digits);
   std::memset(column, ' ', width);
   std::memcpy(column + width - len, s.id_digits, 12);
   written(console, column, column + width);

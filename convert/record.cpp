@@ -1,6 +1,5 @@
 #include "convert/record.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -63,15 +62,13 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
 
   // The id as two words, the bytes from its zero on cleared, compared with
   // the previous one.
+  const std::size_t id_len = id_length(r.id_digits);
   std::uint64_t id_low = load_le64(r.id_digits);
   std::uint64_t id_high = load_le64(r.id_digits + 8);
-  std::size_t id_len;
-  if (zero_byte_bits(id_low) != 0) {
-    id_len = static_cast<std::size_t>(std::countr_zero(zero_byte_bits(id_low)) >> 3);
-    id_low &= (std::uint64_t{1} << (8 * id_len)) - 1;  // below 8
+  if (id_len < 8) {
+    id_low &= (std::uint64_t{1} << (8 * id_len)) - 1;
     id_high = 0;
   } else {  // the id ends by its twelfth digit
-    id_len = 8 + static_cast<std::size_t>(std::countr_zero(zero_byte_bits(id_high)) >> 3);
     id_high &= (std::uint64_t{1} << (8 * (id_len - 8))) - 1;
   }
   if (seq.has_previous && load_le64(seq.previous_id) == id_low && load_le64(seq.previous_id + 8) == id_high)

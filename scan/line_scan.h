@@ -6,9 +6,11 @@
 // header fields each after a one-character separator, a fourth separator,
 // and the offset of the value list. Only the line text counts: the buffer
 // up to its first zero byte.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "base/byte_order.h"
 #include "base/vector_level.h"
 
 namespace lorvex {
@@ -39,6 +41,15 @@ struct record_fields {
 };
 
 record_fields record_fields_of(const scanned_line& s);
+
+// The length of an id as scanned_line and record_fields hold it: at most
+// 12 digits and a zero byte after them, in at least 16 readable bytes.
+// Found from two words, without a loop.
+inline std::size_t id_length(const char* id_digits) {
+  const std::uint64_t low = zero_byte_bits(load_le64(id_digits));
+  if (low != 0) return static_cast<std::size_t>(std::countr_zero(low) >> 3);
+  return 8 + static_cast<std::size_t>(std::countr_zero(zero_byte_bits(load_le64(id_digits + 8))) >> 3);
+}
 
 // Scans line into s. Assigns only the fields the grammar reaches; the
 // others keep what an earlier scan left. The caller clears kind first.
