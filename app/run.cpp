@@ -62,10 +62,14 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
       if (s.kind == '*') scan_line(line, s);
     }
     switch (s.kind) {
-      case '#':
+      case '#': {
         non_record_run = 0;
-        copy_comment_line(out, line);
+        // The line text, its LF apart.
+        const std::string_view text(line);
+        const bool ends_line = text.ends_with('\n');
+        copy_comment_line(out, ends_line ? text.substr(0, text.size() - 1) : text, ends_line);
         break;
+      }
       case '*':
         non_record_run = 0;
         if (trace != nullptr) trace_header_fields(console, record_fields_of(s));
@@ -84,7 +88,7 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
       non_record_run += static_cast<std::int32_t>(skip_plain_lines(in, comment));
       if (comment.empty() || non_record_run > non_record_limit || out.failed) break;
       non_record_run = 0;
-      copy_short_comment(out, comment);
+      copy_comment_line(out, comment, true);
     }
   }
   release_keyboard();

@@ -1,6 +1,7 @@
 #pragma once
 // A buffered text-mode writer: every LF is written as CR LF, every other
 // byte unchanged. Used for the output file and for standard output.
+// Text laid out in place with reserve() writes its line ends as crlf.
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -11,6 +12,9 @@
 namespace lorvex {
 
 inline constexpr std::size_t output_block_size = std::size_t{512} * 1024;
+
+// A line end as the file and the console get it.
+inline constexpr char crlf[] = "\r\n";
 
 struct text_output {
   os::file fd = os::no_file;
@@ -63,7 +67,7 @@ inline char* reserve(text_output& out, std::size_t n) {
 }
 
 inline void end_line(text_output& out) {
-  std::memcpy(reserve(out, 2), "\r\n", 2);
+  std::memcpy(reserve(out, 2), crlf, 2);
   out.len += 2;
 }
 

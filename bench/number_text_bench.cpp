@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "base/vector_level.h"
 #include "convert/number_text.h"
 #include "scan/line_scan.h"
+#include "simd/kernels.h"
 
 namespace {
 
@@ -189,10 +189,19 @@ const std::vector<record_list>& realistic_lists() {
   return lists;
 }
 
-lorvex::vector_level level_of(benchmark::State& state) {
-  const auto level = static_cast<lorvex::vector_level>(state.range(0));
-  if (!lorvex::runs_vector_level(level)) state.SkipWithError("this processor does not run the level");
-  return level;
+// The kernels of level N, the N-th table of this build, made the run's;
+// false (the benchmark skipped) when there is none or the processor does
+// not run it.
+bool use_level(benchmark::State& state) {
+  const auto tables = lorvex::simd::all_kernels();
+  const auto n = static_cast<std::size_t>(state.range(0));
+  if (n >= tables.size() || !lorvex::simd::runs(*tables[n])) {
+    state.SkipWithError("no such level on this processor");
+    return false;
+  }
+  lorvex::simd::use_kernels(*tables[n]);
+  state.SetLabel(tables[n]->name);
+  return true;
 }
 
 void per_value(benchmark::State& state, std::size_t values) {
@@ -202,7 +211,7 @@ void per_value(benchmark::State& state, std::size_t values) {
 }
 
 void quotient_list(benchmark::State& state) {
-  const lorvex::vector_level level = level_of(state);
+  if (!use_level(state)) return;
   lorvex::quotient_form forms[4];
   for (int c = 0; c < 4; ++c)
     forms[c] = lorvex::make_quotient_form(16, static_cast<std::int32_t>(clocks_khz[c]));
@@ -213,7 +222,7 @@ void quotient_list(benchmark::State& state) {
   for (auto _ : state) {
     const record_list& l = lists[i];
     const int count = static_cast<int>(l.values.size());
-    char* const end = lorvex::format_quotient_list(l.values.data(), count, forms[l.clock], text, level);
+    char* const end = lorvex::format_quotient_list(l.values.data(), count, forms[l.clock], text);
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
     values += l.values.size();
@@ -223,14 +232,14 @@ void quotient_list(benchmark::State& state) {
 }
 
 void value_list_scan(benchmark::State& state) {
-  const lorvex::vector_level level = level_of(state);
+  if (!use_level(state)) return;
   std::int32_t values_out[lorvex::max_list_values];
   const std::vector<record_list>& lists = realistic_lists();
   std::size_t i = 0;
   std::size_t values = 0;
   for (auto _ : state) {
-    const int count = lorvex::scan_value_list(lists[i].line.data(), list_offset, values_out,
-                                              lorvex::max_list_values, level);
+    const int count =
+        lorvex::scan_value_list(lists[i].line.data(), list_offset, values_out, lorvex::max_list_values);
     benchmark::DoNotOptimize(count);
     benchmark::ClobberMemory();
     values += static_cast<std::size_t>(count);

@@ -36,9 +36,9 @@ void count_up(line_number& n) {
 void trace_line_header(text_output& console, line_number& n) {
   count_up(n);
   char* const start = reserve(console, 32);
-  char* const p = copy_text(start, "\r\nLINE # ");
+  char* const p = copy_text(copy_text(start, crlf), "LINE # ");
   std::memcpy(p, n.digits, sizeof n.digits);  // one copy of fixed length
-  written(console, start, copy_text(p + n.length, "\r\n"));
+  written(console, start, copy_text(p + n.length, crlf));
 }
 
 void trace_scan(text_output& console, const scanned_line& s) {
@@ -71,7 +71,7 @@ void trace_header_fields(text_output& console, const record_fields& r) {
   p = format_int(r.count, copy_text(p, "KHz  #"));
   *p++ = ' ';
   p = format_int(r.ticks, p);
-  written(console, start, copy_text(p, "\r\n"));
+  written(console, start, copy_text(p, crlf));
 }
 
 }  // namespace lorvex

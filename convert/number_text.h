@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "base/byte_order.h"
-#include "base/vector_level.h"
 
 namespace lorvex {
 
@@ -59,10 +58,10 @@ inline constexpr std::size_t quotient_piece_room = 24;
 
 // Writes, for each of the count values, ", " and the text format_quotient
 // gives it, and returns one past the last character; out needs count *
-// quotient_piece_room bytes of room. The AVX2 and AVX-512 levels work on
-// several values at once; every level writes the same bytes.
-char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out,
-                           vector_level level = best_vector_level());
+// quotient_piece_room bytes of room. The vector kernels of the run write
+// several values at once where they have a list text; every level writes
+// the same bytes.
+char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out);
 
 namespace number_text_detail {
 

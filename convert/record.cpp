@@ -1,5 +1,6 @@
 #include "convert/record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -46,14 +47,13 @@ void write_output_header(text_output& out) {
   put_text(out, "\n");
 }
 
-void copy_comment_line(text_output& out, const char* line) { put_text(out, line); }
-
-void copy_short_comment(text_output& out, std::string_view text) {
-  // One copy of fixed length, then the line end over what it took too many.
-  char* const p = reserve(out, 64 + 2);
-  std::memcpy(p, text.data(), 64);
-  copy_text(p + text.size(), "\r\n");
-  out.len += text.size() + 2;
+void copy_comment_line(text_output& out, std::string_view text, bool ends_line) {
+  char* const p = reserve(out, std::max(text.size(), std::size_t{64}) + 2);
+  // The most, and all that a quiet run hands on, with one copy of fixed
+  // length.
+  std::memcpy(p, text.data(), text.size() < 64 ? 64 : text.size());
+  char* const end = p + text.size();
+  out.len = static_cast<std::size_t>((ends_line ? copy_text(end, crlf) : end) - out.buf.get());
 }
 
 void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,
@@ -134,11 +134,11 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
     if (echo != nullptr) put_raw(*echo, head, static_cast<std::size_t>(p - head));
   }
   if (echo != nullptr) {
-    put_raw(*echo, "\r\n", 2);
+    put_raw(*echo, crlf, 2);
     end_piece(*echo);
   }
   if (add_trailer) p = copy_text(p, ", 9999");
-  out.len = static_cast<std::size_t>(copy_text(p, "\r\n\r\n") - out.buf.get());
+  out.len = static_cast<std::size_t>(copy_text(copy_text(p, crlf), crlf) - out.buf.get());
 }
 
 }  // namespace lorvex

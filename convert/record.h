@@ -35,14 +35,11 @@ void format_time_stamp(std::int64_t t, char* out);
 // The build line and the run line, stamped with the current local time.
 void write_output_header(text_output& out);
 
-// Writes the line text (up to its first zero byte) unchanged.
-void copy_comment_line(text_output& out, const char* line);
-
-// Writes a comment line given as its text without the line end, as
-// copy_comment_line writes that text with a LF: the text holds no LF and
-// no zero byte, is at most 63 bytes long, and 64 bytes are readable from
-// its start.
-void copy_short_comment(text_output& out, std::string_view text);
+// Writes a comment line unchanged: its text, which holds no LF, then a
+// line end when the line had one. The one copy of comments, for the lines
+// read one by one and for those that a quiet run finds among the lines it
+// only counts (skip_plain_lines). 64 bytes are readable from text.data().
+void copy_comment_line(text_output& out, std::string_view text, bool ends_line);
 
 // Numbers the record, converts it and writes its record line; line is in
 // a buffer with line_padding bytes after its zero byte. forms holds those

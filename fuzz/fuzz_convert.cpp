@@ -1,6 +1,6 @@
 // Fuzzes the conversion of one input file: the block reader and its text
 // mode, the line grammar, the record arithmetic, both writers and the read
-// loop's stop rules.
+// loop's stop rules, at every level of vector kernels the processor runs.
 //
 // The first byte holds the run's switches, the other bytes are the input
 // file. Input, output and console are memory files. The output after its
@@ -33,6 +33,7 @@
 #include "base/text_output.h"
 #include "convert/number_text.h"
 #include "scan/line_reader.h"
+#include "simd/kernels.h"
 
 namespace {
 
@@ -441,37 +442,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   opt.add_trailer = (switches & trailer_bit) != 0 ? 1 : 0;
   opt.debug_level = 0;  // would open the terminal
 
-  fill_file(files.in, input);
-  rewind_file(files.out);
-  rewind_file(files.console);
-  lorvex::attach_input(in, files.in);
-  lorvex::attach_output(out, files.out, false);
-  lorvex::attach_output(console, files.console, (switches & immediate_console_bit) != 0);
-  lorvex::convert_file(in, out, opt, console);
-  if (!lorvex::flush_output(out)) fail("the output failed");
-  if (!lorvex::flush_output(console)) fail("the console failed");
-  if (in.failed) fail("the input failed");
-
-  static std::string got;
-  static std::string trace;
   static expected_run want;
-  written_bytes(files.out, got);
-  written_bytes(files.console, trace);
   model_run(input, opt.add_trailer != 0, want);
+  // Every level of kernels the processor runs, each against the model.
+  for (const lorvex::simd::kernels* k : lorvex::simd::all_kernels()) {
+    if (!lorvex::simd::runs(*k)) continue;
+    lorvex::simd::use_kernels(*k);
+    fill_file(files.in, input);
+    rewind_file(files.out);
+    rewind_file(files.console);
+    lorvex::attach_input(in, files.in);
+    lorvex::attach_output(out, files.out, false);
+    lorvex::attach_output(console, files.console, (switches & immediate_console_bit) != 0);
+    lorvex::convert_file(in, out, opt, console);
+    if (!lorvex::flush_output(out)) fail("the output failed");
+    if (!lorvex::flush_output(console)) fail("the console failed");
+    if (in.failed) fail("the input failed");
 
-  check_crlf(got, "output");
-  const std::size_t header = check_header(got);
-  const std::string_view body = std::string_view(got).substr(header);
-  if (body != want.body) {
-    (void)std::fprintf(stderr, "fuzz_convert: the model holds %d record lines\n", want.records);
-    fail_mismatch("output after the header", body, want.body);
-  }
+    static std::string got;
+    static std::string trace;
+    written_bytes(files.out, got);
+    written_bytes(files.console, trace);
 
-  if (opt.quiet != 0) {
-    if (!trace.empty()) fail_mismatch("quiet console", trace, "");
-  } else {
-    check_crlf(trace, "console");
-    if (trace != want.console) fail_mismatch("console", trace, want.console);
+    check_crlf(got, "output");
+    const std::size_t header = check_header(got);
+    const std::string_view body = std::string_view(got).substr(header);
+    if (body != want.body) {
+      (void)std::fprintf(stderr, "fuzz_convert: level %s; the model holds %d record lines\n", k->name,
+                         want.records);
+      fail_mismatch("output after the header", body, want.body);
+    }
+
+    if (opt.quiet != 0) {
+      if (!trace.empty()) fail_mismatch("quiet console", trace, "");
+    } else {
+      check_crlf(trace, "console");
+      if (trace != want.console) {
+        (void)std::fprintf(stderr, "fuzz_convert: level %s\n", k->name);
+        fail_mismatch("console", trace, want.console);
+      }
+    }
   }
   return 0;
 }

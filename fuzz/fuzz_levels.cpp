@@ -1,6 +1,7 @@
-// Fuzzes the vector paths against the scalar code: every level this
-// processor runs must give what the scalar code gives, for the line scan,
-// the value-list scan, the text of a quotient list and the line copy.
+// Fuzzes the vector kernels against the scalar code: every table this
+// processor runs must give what the scalar one gives, for the line scan,
+// the line's kind, the value-list scan, the text of a quotient list and
+// the line copy.
 //
 // The first byte chooses a clock rate (bits 0 to 2) and the room of the
 // value list (bits 3 to 7); the other bytes are one line. The line lies in
@@ -18,19 +19,18 @@
 #include <string>
 #include <string_view>
 
-#include "base/vector_level.h"
 #include "convert/number_text.h"
 #include "scan/line_reader.h"
 #include "scan/line_scan.h"
-#include "scan/line_scan_simd.h"
+#include "simd/kernels.h"
 
 namespace {
 
-using lorvex::vector_level;
+using lorvex::simd::kernels;
 
-[[noreturn]] void fail(vector_level level, const char* what, std::string_view line) {
-  (void)std::fprintf(stderr, "fuzz_levels: %s differs at level %s for a line of %zu bytes:\n", what,
-                     lorvex::vector_level_name(level), line.size());
+[[noreturn]] void fail(const kernels& k, const char* what, std::string_view line) {
+  (void)std::fprintf(stderr, "fuzz_levels: %s differs at level %s for a line of %zu bytes:\n", what, k.name,
+                     line.size());
   for (const char c : line) (void)std::fprintf(stderr, "%02x ", static_cast<unsigned char>(c));
   (void)std::fprintf(stderr, "\n");
   (void)std::fflush(stderr);
@@ -64,10 +64,11 @@ bool same_scan(const lorvex::scanned_line& a, const lorvex::scanned_line& b) {
 }
 
 std::string quotient_text(const std::int32_t* values, int count, const lorvex::quotient_form& q,
-                          vector_level level) {
+                          const kernels& k) {
+  lorvex::simd::use_kernels(k);
   const std::unique_ptr<char[]> room(
       new char[static_cast<std::size_t>(count) * lorvex::quotient_piece_room + 1]);
-  const char* const end = lorvex::format_quotient_list(values, count, q, room.get(), level);
+  const char* const end = lorvex::format_quotient_list(values, count, q, room.get());
   return {room.get(), static_cast<std::size_t>(end - room.get())};
 }
 
@@ -80,26 +81,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (line.size() > lorvex::line_max) line = line.substr(0, lorvex::line_max);
   const std::unique_ptr<char[]> buffer = line_buffer(line);
 
+  const kernels& scalar = *lorvex::simd::all_kernels().front();
+  lorvex::simd::use_kernels(scalar);
   lorvex::scanned_line want = earlier_scan();
   want.kind = 0;
-  lorvex::scan_line(buffer.get(), want, vector_level::scalar);
+  lorvex::scan_line(buffer.get(), want);
+  const char want_kind = scalar.line_kind(buffer.get());
 
   static std::int32_t want_values[lorvex::max_list_values];
   static std::int32_t got_values[lorvex::max_list_values];
   const int rooms[] = {lorvex::max_list_values, 0, 1, 7, 8, 9, 15, 16, 17};
   const int room = (options >> 3) < 9 ? rooms[options >> 3] : lorvex::max_list_values;
-  const int count = want.has_value_list ? lorvex::scan_value_list(buffer.get(), want.values_offset,
-                                                                  want_values, room, vector_level::scalar)
-                                        : 0;
+  const int count =
+      want.has_value_list ? scalar.scan_value_list(buffer.get(), want.values_offset, want_values, room) : 0;
 
   const std::int32_t clocks[8] = {1000, 10000, 2000, 500, 3, -7, 64000, want.clock_khz};
   const lorvex::quotient_form form = lorvex::make_quotient_form(16, clocks[options & 7]);
-  const std::string want_text = quotient_text(want_values, count, form, vector_level::scalar);
+  const std::string want_text = quotient_text(want_values, count, form, scalar);
   // The line's bytes as values: every magnitude and sign.
   const int raw_count = static_cast<int>(line.size() / 4);
   static std::int32_t raw[lorvex::max_list_values];
   std::memcpy(raw, line.data(), static_cast<std::size_t>(raw_count) * 4);
-  const std::string want_raw = quotient_text(raw, raw_count, form, vector_level::scalar);
+  const std::string want_raw = quotient_text(raw, raw_count, form, scalar);
 
   // The copy of the line from a block of input, up to its LF.
   const std::size_t reach = line.size();
@@ -107,30 +110,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(block.get(), line.data(), reach);
   static char want_copy[lorvex::line_buffer_size + lorvex::line_padding];
   static char got_copy[lorvex::line_buffer_size + lorvex::line_padding];
-  const std::size_t want_at =
-      reach == 0 ? 0 : lorvex::copy_to_line_end(vector_level::scalar, block.get(), reach, want_copy);
+  const std::size_t want_at = reach == 0 ? 0 : scalar.copy_to_line_end(block.get(), reach, want_copy);
   const std::size_t copied = want_at < reach ? want_at + 1 : reach;
 
-  for (const vector_level level : lorvex::all_vector_levels) {
-    if (level == vector_level::scalar || !lorvex::runs_vector_level(level)) continue;
+  for (const kernels* k : lorvex::simd::all_kernels()) {
+    if (k == &scalar || !lorvex::simd::runs(*k)) continue;
+    lorvex::simd::use_kernels(*k);
     lorvex::scanned_line got = earlier_scan();
     got.kind = 0;
-    lorvex::scan_line(buffer.get(), got, level);
-    if (!same_scan(got, want)) fail(level, "the line scan", line);
+    lorvex::scan_line(buffer.get(), got);
+    if (!same_scan(got, want)) fail(*k, "the line scan", line);
+    if (k->line_kind(buffer.get()) != want_kind) fail(*k, "the line's kind", line);
     if (want.has_value_list) {
-      const int got_count =
-          lorvex::scan_value_list(buffer.get(), want.values_offset, got_values, room, level);
+      const int got_count = k->scan_value_list(buffer.get(), want.values_offset, got_values, room);
       if (got_count != count ||
           std::memcmp(got_values, want_values, static_cast<std::size_t>(count) * 4) != 0)
-        fail(level, "the value list", line);
+        fail(*k, "the value list", line);
     }
-    if (quotient_text(want_values, count, form, level) != want_text) fail(level, "the quotient list", line);
-    if (quotient_text(raw, raw_count, form, level) != want_raw)
-      fail(level, "the quotient list of raw values", line);
+    if (quotient_text(want_values, count, form, *k) != want_text) fail(*k, "the quotient list", line);
+    if (quotient_text(raw, raw_count, form, *k) != want_raw)
+      fail(*k, "the quotient list of raw values", line);
     if (reach > 0) {
-      const std::size_t got_at = lorvex::copy_to_line_end(level, block.get(), reach, got_copy);
-      if (got_at != want_at || std::memcmp(got_copy, want_copy, copied) != 0)
-        fail(level, "the line copy", line);
+      const std::size_t got_at = k->copy_to_line_end(block.get(), reach, got_copy);
+      if (got_at != want_at || std::memcmp(got_copy, want_copy, copied) != 0) fail(*k, "the line copy", line);
     }
   }
   return 0;

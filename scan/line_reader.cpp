@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scan/line_scan_simd.h"
+#include "simd/kernels.h"
 
 namespace lorvex {
 namespace {
@@ -59,7 +59,7 @@ bool read_first_block(input_file& in) {
 }
 
 bool read_line(input_file& in, char* line) {
-  const vector_level level = best_vector_level();
+  const auto copy_to_line_end = simd::active_kernels().copy_to_line_end;
   std::size_t n = 0;
   while (n < line_max) {
     if (in.pos == in.len && !refill(in)) {
@@ -73,7 +73,7 @@ bool read_line(input_file& in, char* line) {
     // A CR LF is one character: the LF may lie one byte further. The bytes
     // up to the LF, or all within reach, are copied on the way.
     const std::size_t reach = std::min(avail, want + 1);
-    const std::size_t i = copy_to_line_end(level, src, reach, line + n);
+    const std::size_t i = copy_to_line_end(src, reach, line + n);
     if (i < reach) {
       const bool crlf = i > 0 && src[i - 1] == '\r';
       const std::size_t chars = crlf ? i : i + 1;
@@ -98,7 +98,8 @@ std::size_t skip_plain_lines(input_file& in, std::string_view& comment) {
   comment = {};
   // Most often a data record follows: the first byte tells.
   if (in.block[in.pos] == '*') return 0;
-  const plain_lines_found found = plain_lines(best_vector_level(), in.block.get() + in.pos, in.len - in.pos);
+  const simd::plain_lines_found found =
+      simd::active_kernels().plain_lines(in.block.get() + in.pos, in.len - in.pos);
   in.pos += found.bytes;
   if (found.comment_bytes != 0) {
     comment = {reinterpret_cast<const char*>(in.block.get() + in.pos), found.comment_text};

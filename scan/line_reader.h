@@ -57,8 +57,8 @@ bool read_line(input_file& in, char* line);
 // after them is a comment of at most 64 bytes with its line end, without
 // a zero byte, it may be passed too: comment is then its text without the
 // line end, in the block (64 bytes readable from its start) until the
-// next read; otherwise comment is empty. It may pass fewer lines than there are, and
-// none on other processors than x86-64: the caller reads the rest with
+// next read; otherwise comment is empty. It may pass fewer lines than
+// there are, and none at the scalar level: the caller reads the rest with
 // read_line.
 std::size_t skip_plain_lines(input_file& in, std::string_view& comment);
 

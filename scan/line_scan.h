@@ -6,14 +6,22 @@
 // header fields each after a one-character separator, a fourth separator,
 // and the offset of the value list. Only the line text counts: the buffer
 // up to its first zero byte.
+//
+// The scans run on the vector kernels of the run (simd/kernels.h) where
+// they apply, the stepwise code here elsewhere; every level gives the
+// same fields and values. The buffer that holds a line must have
+// line_padding readable bytes after its zero byte.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/byte_order.h"
-#include "base/vector_level.h"
+#include "simd/kernels.h"
 
 namespace lorvex {
+
+using simd::line_padding;
+using simd::max_list_values;
 
 struct scanned_line {
   char kind = 0;  // first non-white character; 0 for a blank line
@@ -53,32 +61,21 @@ inline std::size_t id_length(const char* id_digits) {
 
 // Scans line into s. Assigns only the fields the grammar reaches; the
 // others keep what an earlier scan left. The caller clears kind first.
-// The vector levels read the line's first 32 bytes at once: the buffer
-// that holds it must have line_padding readable bytes after its zero.
-void scan_line(const char* line, scanned_line& s, vector_level level = best_vector_level());
+void scan_line(const char* line, scanned_line& s);
 
 // The kind scan_line would find: the line's first non-white character, 0
 // for a blank line. Enough for a line that is not a data record when no
-// trace shows its fields. Reads the line's first 16 bytes at once: the
-// buffer that holds it must have line_padding readable bytes after its zero.
+// trace shows its fields.
 char line_kind(const char* line);
 
 // The value-list scan from offset: step by step, a hexadecimal number and
 // the white space after it, until a step finds no number. Stores up to
-// max_values values and returns how many it stored. Every value takes at
-// least two characters of a line but the first, so a line of at most 1199
-// characters holds at most max_list_values.
-//
-// The vector levels read the line in blocks: the buffer that holds it
-// must have line_padding readable bytes after its terminating zero. Every
-// level gives the same values.
+// max_values values and returns how many it stored. A line of at most
+// 1199 characters holds at most max_list_values.
 //
 // Hexadecimal numbers, here and in the header fields: white space, an
 // optional sign, an optional 0x prefix, then at least one digit; the low 32
 // bits are kept and a "-" applies after the digits.
-inline constexpr int max_list_values = 600;
-inline constexpr std::size_t line_padding = 64;
-int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values, int max_values,
-                    vector_level level = best_vector_level());
+int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values, int max_values);
 
 }  // namespace lorvex

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "scan/line_reader.h"
-#include "scan/line_scan_simd.h"
+#include "simd/kernels.h"
 #include "tests/test_support.h"
 
 namespace lorvex {
@@ -32,12 +32,14 @@ scanned_line earlier_scan() {
   return s;
 }
 
-// The levels this processor runs: the scalar scan, the reference, first.
-std::vector<vector_level> levels() {
-  std::vector<vector_level> v;
-  for (const vector_level level : all_vector_levels)
-    if (runs_vector_level(level)) v.push_back(level);
-  return v;
+using test::runnable_kernels;
+
+bool is_scalar(const simd::kernels* k) { return k == runnable_kernels().front(); }
+
+// Scans line into s with the kernels of k.
+void scan_line_with(const simd::kernels* k, const char* line, scanned_line& s) {
+  const test::kernels_in_use use(*k);
+  scan_line(line, s);
 }
 
 // The line in a buffer of exactly the room a scan may read, so that
@@ -57,13 +59,13 @@ class line_buffer {
   std::unique_ptr<char[]> bytes_;
 };
 
-std::vector<std::int32_t> value_list(const std::string& line, std::int32_t offset, vector_level level,
+std::vector<std::int32_t> value_list(const std::string& line, std::int32_t offset, const simd::kernels* k,
                                      int max_values = max_list_values) {
   // What an earlier list left in the room, which a value that the scan
   // fails to store would show.
   std::int32_t values[max_list_values];
   std::fill(std::begin(values), std::end(values), -12345);
-  const int count = scan_value_list(line_buffer(line).get(), offset, values, max_values, level);
+  const int count = k->scan_value_list(line_buffer(line).get(), offset, values, max_values);
   return std::vector<std::int32_t>(values, values + count);
 }
 
@@ -130,13 +132,13 @@ TEST(LineScan, GrammarTable) {
       {"*5,1,2,3,- 4\n", 5, '*', "5", 1, 2, 3, 9, {}},
   };
   for (const scan_case& c : cases) {
-    // The quiet run takes the kind alone from line_kind.
-    EXPECT_EQ(line_kind(line_buffer(c.line).get()), c.kind) << test::visible(c.line);
-    for (const vector_level level : levels()) {
-      const std::string label = test::visible(c.line) + " " + vector_level_name(level);
+    for (const simd::kernels* k : runnable_kernels()) {
+      const std::string label = test::visible(c.line) + " " + k->name;
+      // The quiet run takes the kind alone from line_kind.
+      EXPECT_EQ(k->line_kind(line_buffer(c.line).get()), c.kind) << label;
       scanned_line s = earlier_scan();
       s.kind = 0;
-      scan_line(line_buffer(c.line).get(), s, level);
+      scan_line_with(k, line_buffer(c.line).get(), s);
       EXPECT_EQ(s.fields_converted, c.fields) << label;
       EXPECT_EQ(s.kind, c.kind) << label;
       EXPECT_STREQ(s.id_digits, c.id != nullptr ? c.id : "777") << label;
@@ -146,24 +148,25 @@ TEST(LineScan, GrammarTable) {
       EXPECT_EQ(s.values_offset, c.offset.value_or(999)) << label;
       EXPECT_EQ(s.has_value_list, c.offset.has_value()) << label;
       if (c.offset) {
-        EXPECT_EQ(value_list(c.line, *c.offset, level), c.values) << label;
+        EXPECT_EQ(value_list(c.line, *c.offset, k), c.values) << label;
       }
     }
   }
 }
 
-// The kind is found from the first 16 bytes at once: white space runs up
+// The kind is found from the first 64 bytes at once: white space runs up
 // to and past that width, of every white byte, before text, before the
 // line end and before a zero byte.
 TEST(LineScan, KindAfterWhiteRunsOfEveryLength) {
   const char white[] = " \t\n\v\f\r";
-  for (std::size_t run = 0; run <= 40; ++run) {
+  for (std::size_t run = 0; run <= 140; ++run) {
     std::string lead;
     for (std::size_t i = 0; i < run; ++i) lead += white[(i * 7 + run) % 6];
     for (const char* rest : {"*5,1,2,3,4\n", "#x\n", "\n", ""}) {
       const std::string line = lead + rest;
       const char want = rest[0] == '\n' ? '\0' : rest[0];
-      EXPECT_EQ(line_kind(line_buffer(line).get()), want) << test::visible(line);
+      for (const simd::kernels* k : runnable_kernels())
+        EXPECT_EQ(k->line_kind(line_buffer(line).get()), want) << test::visible(line) << " " << k->name;
     }
   }
 }
@@ -211,7 +214,7 @@ TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
       if (want_bytes + line.size() > n) break;
       std::string read = line;
       if (read.size() >= 2 && read[read.size() - 2] == '\r') read.erase(read.size() - 2, 1);
-      const char kind = line_kind(line_buffer(read).get());
+      const char kind = runnable_kernels().front()->line_kind(line_buffer(read).get());
       if (kind == '#') {
         comment = read.substr(0, read.size() - 1);
         comment_is_short = line.size() <= 64 && read.find('\0') == std::string::npos;
@@ -221,10 +224,10 @@ TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
       ++want_lines;
       want_bytes += line.size();
     }
-    for (const vector_level level : levels()) {
-      const plain_lines_found got =
-          plain_lines(level, reinterpret_cast<const unsigned char*>(room.data()), n);
-      const std::string label = test::visible(text.substr(0, n)) + " " + vector_level_name(level);
+    for (const simd::kernels* k : runnable_kernels()) {
+      const simd::plain_lines_found got =
+          k->plain_lines(reinterpret_cast<const unsigned char*>(room.data()), n);
+      const std::string label = test::visible(text.substr(0, n)) + " " + k->name;
       ASSERT_LE(got.lines, want_lines) << label;
       std::size_t got_bytes = 0;
       for (std::size_t i = 0; i < got.lines; ++i) got_bytes += lines[i].size();
@@ -236,7 +239,7 @@ TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
         ASSERT_EQ(got.comment_bytes, lines[got.lines].size()) << label;
         ASSERT_TRUE(comment_is_short) << label;
       }
-      if (level != vector_level::scalar && all_short) {
+      if (!is_scalar(k) && all_short) {
         ASSERT_EQ(got.lines, want_lines) << label;
         ASSERT_EQ(got.comment_bytes != 0, comment.has_value() && comment_is_short) << label;
       }
@@ -276,12 +279,12 @@ TEST(LineScan, HeadIsTheSameAtEveryLevel) {
     const line_buffer buffer(line);
     scanned_line want = earlier_scan();
     want.kind = 0;
-    scan_line(buffer.get(), want, vector_level::scalar);
-    for (const vector_level level : levels()) {
-      const std::string label = test::visible(line) + " " + vector_level_name(level);
+    scan_line_with(runnable_kernels().front(), buffer.get(), want);
+    for (const simd::kernels* k : runnable_kernels()) {
+      const std::string label = test::visible(line) + " " + k->name;
       scanned_line got = earlier_scan();
       got.kind = 0;
-      scan_line(buffer.get(), got, level);
+      scan_line_with(k, buffer.get(), got);
       ASSERT_EQ(got.fields_converted, want.fields_converted) << label;
       ASSERT_EQ(got.kind, want.kind) << label;
       ASSERT_STREQ(got.id_digits, want.id_digits) << label;
@@ -296,13 +299,12 @@ TEST(LineScan, HeadIsTheSameAtEveryLevel) {
 
 TEST(LineScan, ZeroByteHidesTheRestOfTheLine) {
   const std::string line("*42,3E8,A,64,10\0 20\n", 20);
-  for (const vector_level level : levels()) {
+  for (const simd::kernels* k : runnable_kernels()) {
     scanned_line s;
-    scan_line(line_buffer(line).get(), s, level);
-    EXPECT_EQ(s.fields_converted, 5) << vector_level_name(level);
-    EXPECT_EQ(s.values_offset, 13) << vector_level_name(level);
-    EXPECT_EQ(value_list(line, s.values_offset, level), std::vector<std::int32_t>{16})
-        << vector_level_name(level);
+    scan_line_with(k, line_buffer(line).get(), s);
+    EXPECT_EQ(s.fields_converted, 5) << k->name;
+    EXPECT_EQ(s.values_offset, 13) << k->name;
+    EXPECT_EQ(value_list(line, s.values_offset, k), std::vector<std::int32_t>{16}) << k->name;
   }
 }
 
@@ -373,9 +375,9 @@ TEST(LineScan, ValueListAgreesWithThePlainRule) {
     const int room = round % 7 == 0 ? below(40) : max_list_values;
     std::vector<std::int32_t> expected = want;
     if (expected.size() > static_cast<std::size_t>(room)) expected.resize(static_cast<std::size_t>(room));
-    for (const vector_level level : levels())
-      ASSERT_EQ(value_list(line, s.values_offset, level, room), expected)
-          << vector_level_name(level) << " " << test::visible(line);
+    for (const simd::kernels* k : runnable_kernels())
+      ASSERT_EQ(value_list(line, s.values_offset, k, room), expected)
+          << k->name << " " << test::visible(line);
   }
 }
 
@@ -392,9 +394,8 @@ TEST(LineScan, ValueListEndsAtEveryOffset) {
         list.append(length - list.size(), '7');  // the last value, ending at length - 1
         const std::string line = "*1,1,1,1," + list + end;
         const std::vector<std::int32_t> want = plain_value_list(list);
-        for (const vector_level level : levels())
-          ASSERT_EQ(value_list(line, 9, level), want)
-              << vector_level_name(level) << " " << test::visible(line);
+        for (const simd::kernels* k : runnable_kernels())
+          ASSERT_EQ(value_list(line, 9, k), want) << k->name << " " << test::visible(line);
       }
     }
   }
@@ -403,11 +404,10 @@ TEST(LineScan, ValueListEndsAtEveryOffset) {
 TEST(LineScan, ValueListStopsAtItsRoom) {
   std::string line = "*1,1,1,1,";
   for (int i = 0; i < 500; ++i) line += "1 ";
-  for (const vector_level level : levels()) {
+  for (const simd::kernels* k : runnable_kernels()) {
     for (const int room : {0, 1, 7, 8, 9, 10, 499, 500})
-      EXPECT_EQ(value_list(line, 9, level, room).size(), static_cast<std::size_t>(room))
-          << vector_level_name(level);
-    EXPECT_EQ(value_list(line, 9, level).size(), 500u) << vector_level_name(level);
+      EXPECT_EQ(value_list(line, 9, k, room).size(), static_cast<std::size_t>(room)) << k->name;
+    EXPECT_EQ(value_list(line, 9, k).size(), 500u) << k->name;
   }
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace lorvex {
 namespace {
 
@@ -361,7 +363,7 @@ TEST(NumberText, QuotientAgreesWithTheDouble) {
 // the 10^5 where the double takes over, for divisors with exact products,
 // reciprocal divisions, ties, negative signs, zero, and large reduced
 // divisors (where a / D lies closest to a half-integer; on either side of
-// 2^20, where the AVX-512 path changes from multiplying to dividing).
+// 2^20, where the vector paths change from multiplying to dividing).
 TEST(NumberText, QuotientListIsTheSameAtEveryLevel) {
   constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
   constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
@@ -369,8 +371,8 @@ TEST(NumberText, QuotientListIsTheSameAtEveryLevel) {
                                    64000, -96000, 12345,   16777216, 16777259, 33554393, int_max, int_min,
                                    0,     -1000,  1000000, 48000,    1048573,  -1048583};
   std::mt19937_64 rng(20261212);
-  for (const vector_level level : all_vector_levels) {
-    if (level == vector_level::scalar || !runs_vector_level(level)) continue;
+  const std::vector<const simd::kernels*> levels = test::runnable_kernels();
+  for (const simd::kernels* k : levels) {
     for (const std::int32_t scale : {16, 1}) {
       for (const std::int32_t d : divisors) {
         const quotient_form form = make_quotient_form(scale, d);
@@ -404,14 +406,21 @@ TEST(NumberText, QuotientListIsTheSameAtEveryLevel) {
           const std::size_t room = static_cast<std::size_t>(count) * quotient_piece_room;
           const std::unique_ptr<char[]> scalar(new char[room + 1]);
           const std::unique_ptr<char[]> vector(new char[room + 1]);
-          char* const scalar_end =
-              format_quotient_list(list, count, form, scalar.get(), vector_level::scalar);
-          char* const vector_end = format_quotient_list(list, count, form, vector.get(), level);
+          char* scalar_end;
+          char* vector_end;
+          {
+            const test::kernels_in_use use(*levels.front());
+            scalar_end = format_quotient_list(list, count, form, scalar.get());
+          }
+          {
+            const test::kernels_in_use use(*k);
+            vector_end = format_quotient_list(list, count, form, vector.get());
+          }
           const std::string want(scalar.get(), scalar_end);
           const std::string got(vector.get(), vector_end);
           if (got != want) {
-            ADD_FAILURE() << vector_level_name(level) << ", " << count << " values * " << scale << " / " << d
-                          << ":\n  " << got << "\n  not\n  " << want;
+            ADD_FAILURE() << k->name << ", " << count << " values * " << scale << " / " << d << ":\n  " << got
+                          << "\n  not\n  " << want;
             return;
           }
         }

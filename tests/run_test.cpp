@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,38 +41,51 @@ TEST(Run, UsageWithFewerThanTwoArguments) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.dir));
 }
 
-TEST(Run, ConvertsCommentsAndRecords) {
+// The runs that convert: each at every level of kernels this processor
+// runs, through the test launcher, so that every level's vector code runs
+// end to end and not only the best one's.
+class RunAtLevel : public testing::TestWithParam<std::string> {
+ protected:
+  test::run_result run(const std::vector<std::string>& args) const {
+    return run_lorvex(args, {.level = GetParam()});
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, RunAtLevel, testing::ValuesIn(test::runnable_levels()),
+                         [](const testing::TestParamInfo<std::string>& level) { return level.param; });
+
+TEST_P(RunAtLevel, ConvertsCommentsAndRecords) {
   test::temp_dir dir;
   write_file(dir.path("in"), road_input);
   for (const char* trailer : {"-d", "-N"}) {
-    const auto r = run_lorvex({"-q", trailer, dir.path("in"), dir.path("out")});
+    const auto r = run({"-q", trailer, dir.path("in"), dir.path("out")});
     EXPECT_EQ(r.status, 0);
     EXPECT_BYTES(r.console, start_line(dir.path("in"), dir.path("out")));
   }
   EXPECT_BYTES(
       mask_stamp(read_file(dir.path("out"))),
       test::expected_header() + "# test data\r\n*000000000042.0, 100.000, 0.100, 0.256, 0.512, 9999\r\n\r\n");
-  const auto r = run_lorvex({"-q", dir.path("in"), dir.path("out")});
+  const auto r = run({"-q", dir.path("in"), dir.path("out")});
   EXPECT_BYTES(mask_stamp(read_file(dir.path("out"))), test::expected_header() + road_output);
 }
 
-TEST(Run, EmptyInputGivesTheHeaderAlone) {
+TEST_P(RunAtLevel, EmptyInputGivesTheHeaderAlone) {
   test::temp_dir dir;
   write_file(dir.path("in"), "");
-  EXPECT_EQ(run_lorvex({"-q", dir.path("in"), dir.path("out")}).status, 0);
+  EXPECT_EQ(run({"-q", dir.path("in"), dir.path("out")}).status, 0);
   EXPECT_BYTES(mask_stamp(read_file(dir.path("out"))), test::expected_header());
 }
 
 // The 31st line in a row that is neither comment nor record ends the run;
 // 30 of them followed by a comment do not, twice. A 0x1A ends the input too.
-TEST(Run, StopsAfterThirtyOneNonRecordLines) {
+TEST_P(RunAtLevel, StopsAfterThirtyOneNonRecordLines) {
   test::temp_dir dir;
   std::string junk30;
   for (int i = 0; i < 30; ++i) junk30 += i % 2 ? "\n" : "junk\n";
   write_file(dir.path("a"), junk30 + "# kept\n" + junk30 + "# kept too\n" + junk30 + "x\n# never\n");
   write_file(dir.path("b"), "# one\n\x1a# two\n");
-  EXPECT_EQ(run_lorvex({"-q", dir.path("a"), dir.path("a.out")}).status, 0);
-  EXPECT_EQ(run_lorvex({"-q", dir.path("b"), dir.path("b.out")}).status, 0);
+  EXPECT_EQ(run({"-q", dir.path("a"), dir.path("a.out")}).status, 0);
+  EXPECT_EQ(run({"-q", dir.path("b"), dir.path("b.out")}).status, 0);
   EXPECT_BYTES(mask_stamp(read_file(dir.path("a.out"))),
                test::expected_header() + "# kept\r\n# kept too\r\n");
   EXPECT_BYTES(mask_stamp(read_file(dir.path("b.out"))), test::expected_header() + "# one\r\n");
@@ -84,7 +98,7 @@ TEST(Run, StopsAfterThirtyOneNonRecordLines) {
 // shape (indented, CR LF, bare, with a zero byte, lone CRs, 63 to 66 bytes
 // long), placed across the end of the first 128 KiB read, at offsets
 // around it.
-TEST(Run, QuietAndTracedRunsStopAtTheSameLine) {
+TEST_P(RunAtLevel, QuietAndTracedRunsStopAtTheSameLine) {
   const std::string junk[] = {"", "  ", "junk *", "\t!# not first", "x", " \r", std::string(70, '-')};
   std::string run30;
   for (int i = 0; i < 30; ++i) run30 += junk[i % 7] + (i % 3 == 0 ? "\n" : "\r\n");
@@ -104,8 +118,8 @@ TEST(Run, QuietAndTracedRunsStopAtTheSameLine) {
     input += before_end % 2 == 0 ? run30 + record + comments : comments + record + run30;
     input += record + "# kept\n" + run30 + "\n" + "# never\n" + record;
     write_file(dir.path("in"), input);
-    const auto quiet = run_lorvex({"-q", dir.path("in"), dir.path("quiet")});
-    const auto traced = run_lorvex({dir.path("in"), dir.path("traced")});
+    const auto quiet = run({"-q", dir.path("in"), dir.path("quiet")});
+    const auto traced = run({dir.path("in"), dir.path("traced")});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(traced.status, 0);
     const std::string out = read_file(dir.path("quiet"));
@@ -116,6 +130,65 @@ TEST(Run, QuietAndTracedRunsStopAtTheSameLine) {
     EXPECT_NE(out.find("\n  # indented\r\n  # indented\r\n#\r\n#\r\n# a\rb\r\n# a\rb\r\r\n# zero "),
               std::string::npos)
         << before_end;
+  }
+}
+
+// A seeded input of every form a vector path may take or leave: records
+// of short and long lists (past one line's 1199 characters), values of 1
+// to 12 digits with signs, 0x prefixes and commas among them, heads with
+// and without white space, clock rates that divide, shift and tie, and
+// comments, blank and other lines in runs, with LF and CR LF ends. Every
+// level writes the same file and console as the scalar code, quiet and
+// traced.
+std::string mixed_input(unsigned seed) {
+  std::mt19937 rng(seed);
+  const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* const clocks[] = {"3E8", "7D0", "1F4", "2710", "7", "-3", "0", "FA00", "1"};
+  const char* const others[] = {"", "   ", "junk", "\t# indented comment", "# comment", "x*", "  * 5,1,2,3,"};
+  std::string in;
+  while (in.size() < 200000) {
+    const int kind = below(10);
+    if (kind < 6) {
+      std::string line = below(8) == 0 ? "  *" : "*";
+      line += std::to_string(below(3) == 0 ? 42 : below(1000));
+      line += below(6) == 0 ? " , " : ",";
+      line += clocks[below(9)];
+      line += ",";
+      line += std::to_string(below(4000));
+      line += below(5) == 0 ? " ; " : ",";
+      line += std::to_string(below(100000)) + ",";
+      const int values = below(12) == 0 ? 300 : below(70);
+      for (int v = 0; v < values; ++v) {
+        if (below(30) == 0) line += below(2) ? "-" : "+";
+        if (below(40) == 0) line += "0x";
+        for (int d = below(below(6) == 0 ? 12 : 6) + 1; d > 0; --d)
+          line += "0123456789abcdefABCDEF"[below(22)];
+        line += below(60) == 0 ? ", " : below(10) == 0 ? "  " : " ";
+      }
+      in += line;
+    } else if (kind < 9) {
+      in += others[below(7)];
+    }
+    in += below(3) == 0 ? "\r\n" : "\n";
+  }
+  return in;
+}
+
+TEST_P(RunAtLevel, SameBytesAsTheScalarCode) {
+  test::temp_dir dir;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    write_file(dir.path("in"), mixed_input(seed));
+    for (const std::vector<std::string>& switches : {std::vector<std::string>{"-q"}, {"-N"}}) {
+      std::vector<std::string> args = switches;
+      args.insert(args.end(), {dir.path("in"), dir.path("out")});
+      const auto want = run_lorvex(args, {.level = "scalar"});
+      const std::string want_out = mask_stamp(read_file(dir.path("out")));
+      const auto got = run(args);
+      EXPECT_EQ(got.status, want.status) << seed;
+      EXPECT_TRUE(got.console == want.console) << "the console differs, seed " << seed << " " << switches[0];
+      EXPECT_TRUE(mask_stamp(read_file(dir.path("out"))) == want_out)
+          << "the output differs, seed " << seed << " " << switches[0];
+    }
   }
 }
 
@@ -184,7 +257,7 @@ TEST(Run, ClosedOrBrokenStandardStreams) {
 
 // The shipped samples convert to the shipped results; only the two header
 // lines, which carry the build and run times, may differ.
-TEST(Run, SamplesGiveTheirShippedOutput) {
+TEST_P(RunAtLevel, SamplesGiveTheirShippedOutput) {
   const auto without_header = [](const std::string& out) {
     std::size_t end = out.find("\r\n# run on ");
     end = end == std::string::npos ? 0 : out.find("\r\n", end + 2);
@@ -193,7 +266,7 @@ TEST(Run, SamplesGiveTheirShippedOutput) {
   test::temp_dir dir;
   for (const char* name : {"logger-run", "clean", "sd-noise"}) {
     const std::string sample = test::samples_path() + "/" + name;
-    EXPECT_EQ(run_lorvex({"-q", sample + ".tim", dir.path("out")}).status, 0) << name;
+    EXPECT_EQ(run({"-q", sample + ".tim", dir.path("out")}).status, 0) << name;
     const std::string shipped = read_file(sample + ".txt");
     ASSERT_FALSE(shipped.empty()) << name;
     EXPECT_BYTES(without_header(read_file(dir.path("out"))), without_header(shipped));

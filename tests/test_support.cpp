@@ -13,6 +13,13 @@
 
 namespace lorvex::test {
 
+std::vector<const simd::kernels*> runnable_kernels() {
+  std::vector<const simd::kernels*> v;
+  for (const simd::kernels* k : simd::all_kernels())
+    if (simd::runs(*k)) v.push_back(k);
+  return v;
+}
+
 temp_dir::temp_dir() {
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -45,6 +52,17 @@ void write_file(const std::string& path, const std::string& bytes) {
 bool file_exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::vector<std::string> runnable_levels() {
+  std::vector<std::string> names;
+  for (const simd::kernels* k : runnable_kernels()) names.emplace_back(k->name);
+  return names;
+}
+
+std::vector<std::string> lorvex_command(const run_setup& setup) {
+  if (setup.level.empty()) return {lorvex_path()};
+  return {std::filesystem::absolute(LORVEX_AT_LEVEL_BIN).generic_string(), setup.level};
 }
 
 std::string lorvex_path() { return std::filesystem::absolute(LORVEX_BIN).generic_string(); }

@@ -4,7 +4,27 @@
 #include <string>
 #include <vector>
 
+#include "simd/kernels.h"
+
 namespace lorvex::test {
+
+// The kernel tables this processor runs, the scalar one (the reference)
+// first.
+std::vector<const simd::kernels*> runnable_kernels();
+
+// Makes k the run's table for as long as it lives.
+class kernels_in_use {
+ public:
+  explicit kernels_in_use(const simd::kernels& k) : previous_(simd::active_kernels()) {
+    simd::use_kernels(k);
+  }
+  ~kernels_in_use() { simd::use_kernels(previous_); }
+  kernels_in_use(const kernels_in_use&) = delete;
+  kernels_in_use& operator=(const kernels_in_use&) = delete;
+
+ private:
+  const simd::kernels& previous_;
+};
 
 // A small input, a comment and a data record, and the output it gives
 // after the header.
@@ -53,7 +73,18 @@ struct run_setup {
   // POSIX: shell commands run just before lorvex replaces the shell
   // ("ulimit -f 1024"); lorvex is started directly when empty.
   std::string shell_setup;
+  // The kernel table to run with (tests/lorvex_at_level), or empty for
+  // lorvex itself with the best one.
+  std::string level;
 };
+
+// The command that starts lorvex for setup, before its arguments: lorvex,
+// or the test launcher and the level.
+std::vector<std::string> lorvex_command(const run_setup& setup);
+
+// The names of the kernel tables this processor runs, for whole runs at
+// every level.
+std::vector<std::string> runnable_levels();
 
 // Runs lorvex with args (the program name is added).
 run_result run_lorvex(const std::vector<std::string>& args, const run_setup& setup = {});

@@ -19,9 +19,9 @@ run_result run_lorvex(const std::vector<std::string>& args, const run_setup& set
   temp_dir tmp;
   const std::string console_path = tmp.path("console");
 
-  std::vector<std::string> argv_s{lorvex_path()};
+  std::vector<std::string> argv_s = lorvex_command(setup);
   if (!setup.shell_setup.empty())
-    argv_s = {"/bin/bash", "-c", setup.shell_setup + "\nexec \"$0\" \"$@\"", lorvex_path()};
+    argv_s.insert(argv_s.begin(), {"/bin/bash", "-c", setup.shell_setup + "\nexec \"$0\" \"$@\""});
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());

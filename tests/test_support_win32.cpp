@@ -59,7 +59,9 @@ run_result run_lorvex(const std::vector<std::string>& args, const run_setup& set
   temp_dir tmp;
   const std::string console_path = tmp.path("console");
 
-  std::wstring command = quoted(wide(lorvex_path()));
+  std::wstring command;
+  for (const std::string& a : lorvex_command(setup))
+    command += (command.empty() ? L"" : L" ") + quoted(wide(a));
   for (const std::string& a : args) command += L" " + quoted(wide(a));
 
   STARTUPINFOW si = {};

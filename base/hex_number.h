@@ -1,0 +1,63 @@
+#pragma once
+// The hexadecimal number of the header fields and of the list values: white
+// space before it skipped, an optional sign, an optional 0x prefix, then at
+// least one digit. The low 32 bits of the digits are kept, and a "-"
+// applies after them, modulo 2^32.
+//
+// Internal linkage, as the byte classes: the vector units take the list
+// step for the rare forms.
+#include <cstdint>
+
+#include "base/byte_classes.h"
+
+namespace lorvex {
+namespace {
+
+// The value of each byte as a hexadecimal digit, or -1: one load per
+// digit where the two ranges would take several compares.
+constexpr struct hex_digit_table {
+  signed char value[256];
+  constexpr hex_digit_table() : value() {
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      value[c] = static_cast<signed char>(hex_digit(b) ? hex_value(b) : -1);
+    }
+  }
+} hex_digits;
+
+inline int digit_value(char c) { return hex_digits.value[static_cast<unsigned char>(c)]; }
+
+inline const char* skip_white(const char* p) {
+  while (white_space(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// The number at p into *value; returns the byte after it, or nullptr
+// when there is none.
+inline const char* hex_number(const char* p, std::int32_t* value) {
+  p = skip_white(p);
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+  int d = digit_value(*p);
+  if (d < 0) return nullptr;
+  std::uint32_t v = 0;
+  do {
+    v = v * 16u + static_cast<std::uint32_t>(d);
+    d = digit_value(*++p);
+  } while (d >= 0);
+  if (negative) v = 0u - v;
+  *value = static_cast<std::int32_t>(v);
+  return p;
+}
+
+// One step of the value-list scan at p: a number into *value, and the
+// white space after it. Returns where the next step begins, or nullptr
+// when there is no number.
+inline const char* list_step(const char* p, std::int32_t* value) {
+  p = hex_number(p, value);
+  return p != nullptr ? skip_white(p) : nullptr;
+}
+
+}  // namespace
+}  // namespace lorvex

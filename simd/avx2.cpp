@@ -1,0 +1,41 @@
+// The kernels of AVX2, with BMI1, BMI2 and POPCNT, which every processor
+// that has AVX2 has: each job compiled over the AVX2 block type.
+#if defined(__x86_64__)
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "base/byte_order.h"
+#include "simd/kernels.h"
+#include "simd/target.h"
+
+#define LORVEX_AVX2_FEATURES "avx2,bmi,bmi2,popcnt"
+LORVEX_TARGET_BEGIN(LORVEX_AVX2_FEATURES)
+
+#include "simd/avx2.h"
+#include "simd/line_copy.h"
+#include "simd/line_head.h"
+#include "simd/list_text.h"
+#include "simd/plain_lines.h"
+#include "simd/value_list.h"
+
+namespace lorvex::simd {
+
+extern const kernels avx2_kernels;
+const kernels avx2_kernels = {"avx2",
+                              LORVEX_AVX2_FEATURES,
+                              copy_to_line_end<avx2::block>,
+                              line_kind<avx2::block>,
+                              scan_head<avx2::block>,
+                              scan_value_list<value_runs_by_windows<avx2::block>>,
+                              plain_lines<avx2::block>,
+                              quotient_list<avx2::block, lay_out_pieces<avx2::block>>};
+
+}  // namespace lorvex::simd
+
+LORVEX_TARGET_END
+
+#endif

@@ -1,0 +1,119 @@
+#pragma once
+// The vector kernels: each job of the line scan, the line copy and the
+// number text, for one instruction set, gathered in one table. One table
+// is active for the run: the best that this processor runs, chosen once at
+// start-up; tests choose another with use_kernels.
+//
+// The jobs are written once, over the block type of each instruction set
+// (sse2.h, avx2.h, avx512.h, neon.h: 64 bytes of input at a time), in
+// line_copy.h, line_head.h, value_list.h, plain_lines.h and list_text.h;
+// avx512_value_runs.h and avx512_list_text.h hold what only AVX-512 can
+// do. sse2.cpp, avx2.cpp, avx512.cpp and neon.cpp each compile them for
+// their instructions into a table; kernels.cpp holds the scalar table,
+// the list of tables and the choice. The scalar code is the reference.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace lorvex::simd {
+
+// The kernels read a line in blocks: the buffer that holds a line has
+// line_padding readable bytes after its zero byte.
+inline constexpr std::size_t line_padding = 64;
+
+// The most values a list can hold: every value but the first takes at
+// least two characters of a line of at most 1199.
+inline constexpr int max_list_values = 600;
+
+// What a line's head holds, as the line grammar reads it from its first
+// 64 bytes (see scan_head).
+struct line_head {
+  char kind = 0;
+  int fields = -1;  // as scanned_line::fields_converted
+  std::size_t id_at = 0;
+  std::size_t id_length = 0;  // 1 to 12 once fields >= 2
+  std::uint32_t header[3] = {};
+  bool has_list = false;
+  std::size_t values_at = 0;
+};
+
+// The plain lines at the start of a text (see plain_lines).
+struct plain_lines_found {
+  std::size_t lines = 0;          // how many
+  std::size_t bytes = 0;          // the bytes they take
+  std::size_t comment_text = 0;   // the comment after them: its text without the line end, 0 for none
+  std::size_t comment_bytes = 0;  // ... and its bytes with the line end
+};
+
+// A list value v is written as the double v * scale / d (quotient_form):
+// its thousandths are |v| * factor / divisor, rounded, with factor and
+// divisor the reduced fraction 1000 * scale / |d| (d != 0).
+struct list_scale {
+  std::uint64_t factor;
+  std::uint64_t divisor;
+  bool negative;  // d < 0
+};
+
+// The values a list-text kernel takes at a time: a group that holds a
+// value it cannot write is left to format_quotient.
+inline constexpr int list_group = 16;
+
+struct kernels {
+  const char* name;      // "scalar", "sse2", "avx2", "avx512", "neon"
+  const char* features;  // the target features of its unit, which the processor must run; "" for none
+
+  // Copies src to dst up to and including the first LF among its first
+  // reach bytes, or reach bytes when there is none, and returns the index
+  // of that LF, or reach. The vector kernels copy whole blocks: src is
+  // read and dst written up to 63 bytes further.
+  std::size_t (*copy_to_line_end)(const unsigned char* src, std::size_t reach, char* dst);
+
+  // The line's first byte that is not white space: its kind, 0 for a line
+  // of white space only. Reads the line's first 64 bytes at once.
+  char (*line_kind)(const char* line);
+
+  // The line grammar over the line's first 64 bytes: fills head and
+  // returns true; returns false for a line that needs the stepwise scan (a
+  // sign or a 0x prefix before a header field, or a head longer than the
+  // bytes read), and at the scalar level.
+  bool (*scan_head)(const char* line, line_head& head);
+
+  // The value-list scan from offset, as scan_value_list.
+  int (*scan_value_list)(const char* line, std::int32_t offset, std::int32_t* values, int max_values);
+
+  // The whole lines at the start of text (each ending in a LF within its n
+  // bytes) whose first byte that is not white space is neither '*' nor
+  // '#': blank lines and other text, which a quiet run only counts. When
+  // the line after them is a comment of at most 64 bytes with its line
+  // end, without a zero byte, it is described too. The count may stop
+  // short of the last such line, and a comment may go unreported; at the
+  // scalar level the count is 0. Reads whole 64-byte blocks: up to 63
+  // bytes past n.
+  plain_lines_found (*plain_lines)(const unsigned char* text, std::size_t n);
+
+  // Writes ", " and the text of each value, as format_quotient does, in
+  // groups of list_group values, until a group holds a value it cannot
+  // write (an exact half-thousandth, a result of 100000 or more); *done
+  // is then the number of values written. out needs quotient_piece_room
+  // bytes per value. Null where the level has no vector list text.
+  char* (*quotient_list)(const std::int32_t* values, int count, const list_scale& s, char* out, int* done);
+};
+
+// The tables of this build, the scalar one first and the best last: on
+// x86-64 SSE2, AVX2 and AVX-512 (with VBMI and VBMI2), on aarch64 NEON.
+std::span<const kernels* const> all_kernels();
+
+// Whether this processor runs the table's instructions.
+bool runs(const kernels& k);
+
+// The table of the run.
+const kernels& active_kernels();
+
+// Makes k the table of the run (tests, and the test launcher of whole
+// runs). k must be one this processor runs.
+void use_kernels(const kernels& k);
+
+// The table named so among all_kernels(), or nullptr.
+const kernels* find_kernels(const char* name);
+
+}  // namespace lorvex::simd

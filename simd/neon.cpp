@@ -1,0 +1,35 @@
+// The kernels of NEON, which every aarch64 processor has: each job compiled
+// over the NEON block type. The unit needs no target region: NEON is part
+// of the base instruction set.
+#if defined(__aarch64__)
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "base/byte_order.h"
+#include "simd/kernels.h"
+#include "simd/line_copy.h"
+#include "simd/line_head.h"
+#include "simd/list_text.h"
+#include "simd/neon.h"
+#include "simd/plain_lines.h"
+#include "simd/value_list.h"
+
+namespace lorvex::simd {
+
+extern const kernels neon_kernels;
+const kernels neon_kernels = {"neon",
+                              "",
+                              copy_to_line_end<neon::block>,
+                              line_kind<neon::block>,
+                              scan_head<neon::block>,
+                              scan_value_list<value_runs_by_windows<neon::block>>,
+                              plain_lines<neon::block>,
+                              quotient_list<neon::block, lay_out_pieces<neon::block>>};
+
+}  // namespace lorvex::simd
+
+#endif

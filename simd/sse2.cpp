@@ -1,0 +1,42 @@
+// The kernels of SSE2, which every x86-64 processor has: each job compiled
+// over the SSE2 block type. The list text stays scalar: without a byte
+// shuffle, laid out one piece at a time, it was no faster than the scalar
+// code.
+#if defined(__x86_64__)
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "base/byte_order.h"
+#include "simd/kernels.h"
+#include "simd/target.h"
+
+#define LORVEX_SSE2_FEATURES "sse2"
+LORVEX_TARGET_BEGIN(LORVEX_SSE2_FEATURES)
+
+#include "simd/line_copy.h"
+#include "simd/line_head.h"
+#include "simd/plain_lines.h"
+#include "simd/sse2.h"
+#include "simd/value_list.h"
+
+namespace lorvex::simd {
+
+extern const kernels sse2_kernels;
+const kernels sse2_kernels = {"sse2",
+                              LORVEX_SSE2_FEATURES,
+                              copy_to_line_end<sse2::block>,
+                              line_kind<sse2::block>,
+                              scan_head<sse2::block>,
+                              scan_value_list<value_runs_by_windows<sse2::block>>,
+                              plain_lines<sse2::block>,
+                              nullptr};
+
+}  // namespace lorvex::simd
+
+LORVEX_TARGET_END
+
+#endif
