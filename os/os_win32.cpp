@@ -277,12 +277,15 @@ bool local_time(std::int64_t t, calendar_time& out) {
   ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
   SYSTEMTIME utc;
   SYSTEMTIME local;
+  if (!::FileTimeToSystemTime(&ft, &utc)) return false;
   // The current zone with its rules for the year of t, daylight-saving
-  // time included.
+  // time included; a zone that has no rules by year (a custom one, or under
+  // Wine one that it cannot name) with the rules it has now.
   TIME_ZONE_INFORMATION zone;
-  if (!::FileTimeToSystemTime(&ft, &utc) || !::GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) ||
-      !::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local))
+  if (!::GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) &&
+      ::GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID)
     return false;
+  if (!::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) return false;
   out.year = local.wYear;
   out.month = local.wMonth - 1;
   out.day = local.wDay;
