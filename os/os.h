@@ -88,7 +88,10 @@ bool open_keyboard();
 // Looks at the input pending on the keyboard, oldest first, without
 // removing or changing any of it, and returns true as soon as counts says
 // yes for one event. Never waits. A terminal delivers keys as characters:
-// each pending byte is seen as a key going down with a character.
+// each pending byte is seen as a key going down with a character. A
+// Windows console, whose every look costs a round trip to another
+// process, is looked at once in 2 ms at most, false in between; the first
+// call after open_keyboard always looks.
 bool find_pending_key(bool (*counts)(const key_event&));
 
 // Gives the keyboard back as it was found, pending input kept.

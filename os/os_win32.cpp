@@ -209,6 +209,45 @@ namespace {
 HANDLE console_input = INVALID_HANDLE_VALUE;
 std::vector<INPUT_RECORD> pending;  // grows to the longest queue seen
 
+// Looking at the console's input is a round trip to the process that
+// serves the console: tens of microseconds, a hundred under Wine, where a
+// line of a run takes one. It is looked at once per look_interval of the
+// performance counter (2 ms, sooner than a person can tell), and by the
+// first poll of a run always.
+LONGLONG look_interval = 0;
+LONGLONG last_look = 0;
+bool looked = false;
+
+LONGLONG performance_count() {
+  LARGE_INTEGER t;
+  ::QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
+key_event key_of(const KEY_EVENT_RECORD& k) {
+  key_event e;
+  e.key_down = k.bKeyDown != 0;
+  e.virtual_key = k.wVirtualKeyCode;
+  e.scan_code = k.wVirtualScanCode;
+  e.character = static_cast<std::uint16_t>(k.uChar.UnicodeChar);
+  e.modifiers = k.dwControlKeyState;
+  return e;
+}
+
+// One call looks at the whole queue when it fits the buffer; a longer one
+// is looked at again, whole, with a larger buffer.
+bool key_in_queue(bool (*counts)(const key_event&)) {
+  for (;;) {
+    DWORD got = 0;
+    if (!::PeekConsoleInputW(console_input, pending.data(), static_cast<DWORD>(pending.size()), &got))
+      return false;
+    for (DWORD i = 0; i < got; ++i)
+      if (pending[i].EventType == KEY_EVENT && counts(key_of(pending[i].Event.KeyEvent))) return true;
+    if (got < pending.size()) return false;
+    pending.resize(2 * pending.size());
+  }
+}
+
 }  // namespace
 
 bool open_keyboard() {
@@ -219,30 +258,20 @@ bool open_keyboard() {
     close_keyboard();
     return false;
   }
+  if (pending.empty()) pending.resize(64);
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  look_interval = frequency.QuadPart / 500;
+  looked = false;
   return true;
 }
 
 bool find_pending_key(bool (*counts)(const key_event&)) {
-  // A wait that returns at once; under Wine it moves the keys typed on
-  // the terminal into the console's queue.
-  ::WaitForSingleObject(console_input, 0);
-  DWORD count = 0;
-  if (!::GetNumberOfConsoleInputEvents(console_input, &count) || count == 0) return false;
-  if (pending.size() < count) pending.resize(count);
-  DWORD got = 0;
-  if (!::PeekConsoleInputW(console_input, pending.data(), count, &got)) return false;
-  for (DWORD i = 0; i < got; ++i) {
-    if (pending[i].EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& k = pending[i].Event.KeyEvent;
-    key_event e;
-    e.key_down = k.bKeyDown != 0;
-    e.virtual_key = k.wVirtualKeyCode;
-    e.scan_code = k.wVirtualScanCode;
-    e.character = static_cast<std::uint16_t>(k.uChar.UnicodeChar);
-    e.modifiers = k.dwControlKeyState;
-    if (counts(e)) return true;
-  }
-  return false;
+  if (looked && performance_count() - last_look < look_interval) return false;
+  const bool found = key_in_queue(counts);
+  looked = true;
+  last_look = performance_count();
+  return found;
 }
 
 void close_keyboard() {
