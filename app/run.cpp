@@ -115,9 +115,12 @@ int run(int argc, const char* const* argv) {
     flush_output(console);
     return exit_cannot_read;
   }
-  // Creating the output would empty an input of the same name.
-  const os::file out_fd =
-      os::is_same_file(in_fd, cmd.output_name) ? os::no_file : os::open_output(cmd.output_name);
+  // Creating the output would empty an input of the same name, or the
+  // file that the console text goes to (lorvex IN OUT > OUT), which would
+  // then hold both, one over the other.
+  const bool taken = os::is_same_file(in_fd, cmd.output_name) ||
+                     (standard_output != os::no_file && os::is_same_file(standard_output, cmd.output_name));
+  const os::file out_fd = taken ? os::no_file : os::open_output(cmd.output_name);
   if (out_fd == os::no_file) {
     say(console, {"Can not write ", cmd.output_name, "\n"});
     os::close(in_fd);
