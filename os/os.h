@@ -37,7 +37,7 @@ file open_output(const char* name);
 
 // True when name is, under any spelling or link, the regular file that f
 // has open: opening it for writing would empty f. A terminal, a console, a
-// pipe or the null device is never the same file.
+// pipe or the null device is never the same file, and no_file none.
 bool is_same_file(file f, const char* name);
 
 // A character device (a terminal, the console, the null device).

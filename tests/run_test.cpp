@@ -200,6 +200,26 @@ TEST(Run, OutputThatStandardOutputGoesToIsRefused) {
   EXPECT_EQ(run_lorvex({dir.path("in"), null}, {.stdout_path = null, .stdout_append = true}).status, 0);
 }
 
+// Standard output that goes to the input file (lorvex IN OUT >> IN, or
+// > IN, which the shell has emptied): the run would read its own trace,
+// or nothing, as input. The input is refused before the output is made,
+// and holds what the shell left in it and the console text.
+TEST(Run, InputThatStandardOutputGoesToIsRefused) {
+  test::temp_dir dir;
+  for (const bool append : {false, true}) {
+    for (const std::string& in : {std::string("in"), dir.path("in")}) {
+      write_file(dir.path("in"), road_input);
+      write_file(dir.path("out"), "precious");
+      const auto r = run_lorvex({"-d", in, "out"},
+                                {.stdout_path = dir.path("in"), .stdout_append = append, .cwd = dir.dir});
+      EXPECT_EQ(r.status, 255) << in << " appended " << append;
+      EXPECT_BYTES(r.console,
+                   (append ? road_input : "") + start_line(in, "out") + "Can not read " + in + "\r\n");
+      EXPECT_EQ(read_file(dir.path("out")), "precious");
+    }
+  }
+}
+
 // Console text never lands in the output file, and a console that cannot
 // be written changes neither the file nor the exit status.
 TEST(Run, ClosedOrBrokenStandardStreams) {
