@@ -109,19 +109,24 @@ int run(int argc, const char* const* argv) {
   say(console, {"lorvex ", cmd.input_name, " ", cmd.output_name, " : ", build_date, " ", build_time, "\n"});
 
   // The input is read before the output is created: an input that opens
-  // but cannot be read leaves the output as it was.
+  // but cannot be read leaves the output as it was. An input that standard
+  // output goes to (lorvex IN OUT >> IN) would be read on into the run's
+  // own trace: it is refused.
   input_file in;
   const os::file in_fd = os::open_input(cmd.input_name);
   if (in_fd != os::no_file) attach_input(in, in_fd);
-  if (in_fd == os::no_file || !read_first_block(in)) {
+  if (in_fd == os::no_file || os::is_same_file(standard_output, cmd.input_name) || !read_first_block(in)) {
     say(console, {"Can not read ", cmd.input_name, "\n"});
     if (in_fd != os::no_file) os::close(in_fd);
     flush_output(console);
     return exit_cannot_read;
   }
-  // Creating the output would empty an input of the same name.
-  const os::file out_fd =
-      os::is_same_file(in_fd, cmd.output_name) ? os::no_file : os::open_output(cmd.output_name);
+  // Creating the output would empty an input of the same name, or the
+  // file that the console text goes to (lorvex IN OUT > OUT), which would
+  // then hold both, one over the other.
+  const bool taken =
+      os::is_same_file(in_fd, cmd.output_name) || os::is_same_file(standard_output, cmd.output_name);
+  const os::file out_fd = taken ? os::no_file : os::open_output(cmd.output_name);
   if (out_fd == os::no_file) {
     say(console, {"Can not write ", cmd.output_name, "\n"});
     os::close(in_fd);

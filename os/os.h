@@ -36,7 +36,8 @@ file open_input(const char* name);
 file open_output(const char* name);
 
 // True when name is, under any spelling or link, the regular file that f
-// has open: opening it for writing would empty f.
+// has open: opening it for writing would empty f. A terminal, a console, a
+// pipe or the null device is never the same file, and no_file none.
 bool is_same_file(file f, const char* name);
 
 // A character device (a terminal, the console, the null device).
@@ -88,7 +89,10 @@ bool open_keyboard();
 // Looks at the input pending on the keyboard, oldest first, without
 // removing or changing any of it, and returns true as soon as counts says
 // yes for one event. Never waits. A terminal delivers keys as characters:
-// each pending byte is seen as a key going down with a character.
+// each pending byte is seen as a key going down with a character. A
+// Windows console, whose every look costs a round trip to another
+// process, is looked at once in 2 ms at most, false in between; the first
+// call after open_keyboard always looks.
 bool find_pending_key(bool (*counts)(const key_event&));
 
 // Gives the keyboard back as it was found, pending input kept.

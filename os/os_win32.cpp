@@ -28,22 +28,82 @@ file file_of(HANDLE h) { return h == INVALID_HANDLE_VALUE ? no_file : reinterpre
 // Standard output as the process found it; no_file when it has none.
 file standard_output_file = no_file;
 
-std::wstring wide(const char* utf8) {
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, w.data(), n);
-  w.pop_back();  // the terminating zero
-  return w;
+bool is_high_half(std::uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_half(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Names are UTF-8 inside the program. A Windows name is UTF-16 and may
+// hold half of a surrogate pair without its other half (NTFS allows it):
+// such a unit is written as the three bytes that UTF-8 gives any other
+// code point of its size (the form known as WTF-8), so that every wide
+// name comes back exactly. Valid UTF-8 never holds these bytes.
+std::string narrow(const wchar_t* w) {
+  std::string s;
+  for (; *w != L'\0'; ++w) {
+    std::uint32_t c = static_cast<std::uint16_t>(*w);
+    if (is_high_half(c) && is_low_half(static_cast<std::uint16_t>(w[1]))) {
+      ++w;
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint16_t>(*w) - 0xDC00);
+    }
+    const int tail = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    constexpr unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+    s += static_cast<char>(lead[tail] | (c >> (6 * tail)));
+    for (int i = tail - 1; i >= 0; --i) s += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
+  }
+  return s;
 }
 
-std::string utf8(const wchar_t* w) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string s(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-  s.pop_back();
-  return s;
+// The first code point of the n > 0 bytes at p, in the form narrow()
+// writes: its length in bytes, or 0 when the bytes are no such form (a
+// malformed or overlong sequence, a code point beyond U+10FFFF).
+std::size_t decode(const char* p, std::size_t n, std::uint32_t& c) {
+  const auto b = static_cast<unsigned char>(p[0]);
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
+  const std::size_t len = b >= 0xC2 && b <= 0xDF   ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
+  if (len == 0 || n < len) return 0;
+  constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  c = b & (0x7Fu >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto next = static_cast<unsigned char>(p[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (next & 0x3Fu);
+  }
+  return c >= least[len] && c <= 0x10FFFF ? len : 0;
+}
+
+// Half a surrogate pair as narrow() writes it, at the start of p.
+bool half_pair_at(const char* p, std::size_t n, std::uint32_t& c) {
+  return static_cast<unsigned char>(p[0]) == 0xED && decode(p, n, c) == 3 &&
+         (is_high_half(c) || is_low_half(c));
+}
+
+// The wide name that narrow() turned into name. False for bytes that it
+// cannot have written, which name no file: the caller then opens nothing.
+bool widen(const char* name, std::wstring& w) {
+  std::size_t n = std::strlen(name);
+  w.clear();
+  bool after_high_half = false;
+  while (n > 0) {
+    std::uint32_t c = 0;
+    const std::size_t len = decode(name, n, c);
+    // A pair written as two halves would read back as another name.
+    if (len == 0 || (after_high_half && is_low_half(c))) return false;
+    after_high_half = is_high_half(c);
+    if (c >= 0x10000) {
+      w += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+      w += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      w += static_cast<wchar_t>(c);
+    }
+    name += len;
+    n -= len;
+  }
+  return true;
 }
 
 bool is_console(HANDLE h) {
@@ -53,7 +113,9 @@ bool is_console(HANDLE h) {
 
 // A console shows characters, not bytes: the UTF-8 text is turned into
 // UTF-16, a few kilobytes at a time, cut only between whole characters.
-// Bytes that are not UTF-8 show as U+FFFD; a zero byte as a blank.
+// Bytes that are not UTF-8 show as U+FFFD; a zero byte as a blank. Half a
+// surrogate pair in a name goes to the console as the unit it is, as the
+// system's own tools show such a name.
 bool write_console(HANDLE h, const char* p, std::size_t n) {
   constexpr std::size_t chunk = 2048;
   wchar_t text[chunk];
@@ -65,8 +127,20 @@ bool write_console(HANDLE h, const char* p, std::size_t n) {
       while (cut > take - 3 && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) --cut;
       take = cut;
     }
-    const int units =
-        ::MultiByteToWideChar(CP_UTF8, 0, p, static_cast<int>(take), text, static_cast<int>(chunk));
+    int units = 0;
+    for (std::size_t i = 0; i < take;) {
+      std::size_t j = i;
+      std::uint32_t half = 0;
+      while (j < take && !half_pair_at(p + j, take - j, half)) ++j;
+      if (j > i)
+        units += ::MultiByteToWideChar(CP_UTF8, 0, p + i, static_cast<int>(j - i), text + units,
+                                       static_cast<int>(chunk) - units);
+      if (j < take) {
+        text[units++] = static_cast<wchar_t>(half);
+        j += 3;
+      }
+      i = j;
+    }
     for (int done = 0; done < units;) {
       DWORD written = 0;
       if (!::WriteConsoleW(h, text + done, static_cast<DWORD>(units - done), &written, nullptr) ||
@@ -104,7 +178,7 @@ argument_list start_process(int, char**) {
   static std::vector<const char*> pointers;
   int count = 0;
   wchar_t** wargv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  for (int i = 0; wargv != nullptr && i < count; ++i) text.push_back(utf8(wargv[i]));
+  for (int i = 0; wargv != nullptr && i < count; ++i) text.push_back(narrow(wargv[i]));
   ::LocalFree(wargv);
   for (const std::string& a : text) pointers.push_back(a.c_str());
   pointers.push_back(nullptr);
@@ -115,13 +189,17 @@ argument_list start_process(int, char**) {
 // Files
 
 file open_input(const char* name) {
+  std::wstring w;
+  if (!widen(name, w)) return no_file;
   // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS.
-  return file_of(::CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  return file_of(::CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 file open_output(const char* name) {
-  return file_of(::CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  std::wstring w;
+  if (!widen(name, w)) return no_file;
+  return file_of(::CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -154,11 +232,13 @@ bool identify(HANDLE h, file_identity& out) {
 
 bool is_same_file(file f, const char* name) {
   file_identity in;
-  if (::GetFileType(handle_of(f)) != FILE_TYPE_DISK || !identify(handle_of(f), in)) return false;
+  std::wstring w;
+  if (f == no_file || ::GetFileType(handle_of(f)) != FILE_TYPE_DISK || !identify(handle_of(f), in) ||
+      !widen(name, w))
+    return false;
   // Opened for no access at all: only to ask which file the name is.
-  const HANDLE h =
-      ::CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h = ::CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   file_identity out;
   const bool same =
@@ -209,6 +289,45 @@ namespace {
 HANDLE console_input = INVALID_HANDLE_VALUE;
 std::vector<INPUT_RECORD> pending;  // grows to the longest queue seen
 
+// Looking at the console's input is a round trip to the process that
+// serves the console: tens of microseconds, a hundred under Wine, where a
+// line of a run takes one. It is looked at once per look_interval of the
+// performance counter (2 ms, sooner than a person can tell), and by the
+// first poll of a run always.
+LONGLONG look_interval = 0;
+LONGLONG last_look = 0;
+bool looked = false;
+
+LONGLONG performance_count() {
+  LARGE_INTEGER t;
+  ::QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
+key_event key_of(const KEY_EVENT_RECORD& k) {
+  key_event e;
+  e.key_down = k.bKeyDown != 0;
+  e.virtual_key = k.wVirtualKeyCode;
+  e.scan_code = k.wVirtualScanCode;
+  e.character = static_cast<std::uint16_t>(k.uChar.UnicodeChar);
+  e.modifiers = k.dwControlKeyState;
+  return e;
+}
+
+// One call looks at the whole queue when it fits the buffer; a longer one
+// is looked at again, whole, with a larger buffer.
+bool key_in_queue(bool (*counts)(const key_event&)) {
+  for (;;) {
+    DWORD got = 0;
+    if (!::PeekConsoleInputW(console_input, pending.data(), static_cast<DWORD>(pending.size()), &got))
+      return false;
+    for (DWORD i = 0; i < got; ++i)
+      if (pending[i].EventType == KEY_EVENT && counts(key_of(pending[i].Event.KeyEvent))) return true;
+    if (got < pending.size()) return false;
+    pending.resize(2 * pending.size());
+  }
+}
+
 }  // namespace
 
 bool open_keyboard() {
@@ -219,30 +338,20 @@ bool open_keyboard() {
     close_keyboard();
     return false;
   }
+  if (pending.empty()) pending.resize(64);
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  look_interval = frequency.QuadPart / 500;
+  looked = false;
   return true;
 }
 
 bool find_pending_key(bool (*counts)(const key_event&)) {
-  // A wait that returns at once; under Wine it moves the keys typed on
-  // the terminal into the console's queue.
-  ::WaitForSingleObject(console_input, 0);
-  DWORD count = 0;
-  if (!::GetNumberOfConsoleInputEvents(console_input, &count) || count == 0) return false;
-  if (pending.size() < count) pending.resize(count);
-  DWORD got = 0;
-  if (!::PeekConsoleInputW(console_input, pending.data(), count, &got)) return false;
-  for (DWORD i = 0; i < got; ++i) {
-    if (pending[i].EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& k = pending[i].Event.KeyEvent;
-    key_event e;
-    e.key_down = k.bKeyDown != 0;
-    e.virtual_key = k.wVirtualKeyCode;
-    e.scan_code = k.wVirtualScanCode;
-    e.character = static_cast<std::uint16_t>(k.uChar.UnicodeChar);
-    e.modifiers = k.dwControlKeyState;
-    if (counts(e)) return true;
-  }
-  return false;
+  if (looked && performance_count() - last_look < look_interval) return false;
+  const bool found = key_in_queue(counts);
+  looked = true;
+  last_look = performance_count();
+  return found;
 }
 
 void close_keyboard() {
@@ -277,12 +386,15 @@ bool local_time(std::int64_t t, calendar_time& out) {
   ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
   SYSTEMTIME utc;
   SYSTEMTIME local;
+  if (!::FileTimeToSystemTime(&ft, &utc)) return false;
   // The current zone with its rules for the year of t, daylight-saving
-  // time included.
+  // time included; a zone that has no rules by year (a custom one, or under
+  // Wine one that it cannot name) with the rules it has now.
   TIME_ZONE_INFORMATION zone;
-  if (!::FileTimeToSystemTime(&ft, &utc) || !::GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) ||
-      !::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local))
+  if (!::GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) &&
+      ::GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID)
     return false;
+  if (!::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) return false;
   out.year = local.wYear;
   out.month = local.wMonth - 1;
   out.day = local.wDay;

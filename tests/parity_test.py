@@ -12,7 +12,9 @@ paths: no arguments, a missing input, a folder as input, an output in a
 missing folder, an output that is the input through a hard link, the null
 device as output, and a file name that is not ASCII. The exit status, the
 console output and the output file must be the same bytes; only the build
-stamp (different builds) and the run line's time stamp are masked.
+stamp (different builds) and the run line's time stamp are masked. Last,
+the run line in time zones that Windows has no name for, against the local
+time that Python forms.
 
 Exit status: 0 all the same, 1 a difference, 77 skipped (no native build).
 """
@@ -25,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP = 77
 
@@ -110,25 +113,26 @@ class Runner:
         self.differences = 0
         self.compared = 0
 
-    def run(self, command, stamp, args, folder, output):
+    def run(self, command, stamp, args, folder, output, env=None):
         path = os.path.join(folder, output) if output else None
         if path and os.path.isfile(path):
             os.remove(path)
-        r = subprocess.run(command + args, cwd=folder, capture_output=True, timeout=120)
+        r = subprocess.run(command + args, cwd=folder, capture_output=True, timeout=120,
+                           env=dict(os.environ, **env) if env else None)
         produced = None
         if path and os.path.isfile(path):
             with open(path, "rb") as f:
                 produced = masked(f.read(), stamp)
         return r.returncode & 0xFF, masked(r.stdout, stamp), produced
 
-    def compare(self, name, folder, args, output=None, before=None, windows_args=None):
+    def compare(self, name, folder, args, output=None, before=None, windows_args=None, env=None):
         """Runs both programs; before() prepares the folder for each run."""
         results = []
         for command, stamp, a in ((self.native, self.native_stamp, args),
                                   (self.windows, self.windows_stamp, windows_args or args)):
             if before:
                 before()
-            results.append(self.run(command, stamp, a, folder, output))
+            results.append(self.run(command, stamp, a, folder, output, env))
         (ns, nc, nf), (ws, wc, wf) = results
         if windows_args:  # the same run under the platform's own spelling of a name
             for n, w in zip(args, windows_args):
@@ -146,6 +150,32 @@ class Runner:
         if problems:
             self.differences += 1
             print("DIFFERENT %s %s\n  %s" % (name, " ".join(args), "\n  ".join(problems)), flush=True)
+
+    def check_run_line(self, zone, folder):
+        """The Windows build's run line in zone is the local time there of a
+        second of the run, as Python's own time functions form it."""
+        path = os.path.join(folder, "out.txt")
+        if os.path.exists(path):
+            os.remove(path)
+        first = int(time.time())
+        self.run(self.windows, self.windows_stamp, ["-q", "in.tim", "out.txt"], folder, None, {"TZ": zone})
+        last = int(time.time()) + 1
+        with open(path, "rb") as f:
+            line = f.read().split(b"\r\n")[1]
+        saved = os.environ.get("TZ")
+        os.environ["TZ"] = zone
+        time.tzset()
+        allowed = [time.strftime("# run on %a %b %d %H:%M:%S %Y", time.localtime(t)).encode()
+                   for t in range(first, last + 1)]
+        if saved is None:
+            del os.environ["TZ"]
+        else:
+            os.environ["TZ"] = saved
+        time.tzset()
+        self.compared += 1
+        if line not in allowed:
+            self.differences += 1
+            print("DIFFERENT run line with TZ=%s: %r, expected one of %r" % (zone, line, allowed), flush=True)
 
 
 def main():
@@ -206,6 +236,15 @@ def main():
         runner.compare("output in a missing folder", folder, ["-q", "in.tim", "no-such/out.txt"])
         runner.compare("output through a hard link", folder, ["in.tim", "hard.tim"], before=link_input)
         runner.compare("null device as output", folder, ["in.tim", "/dev/null"], windows_args=["in.tim", "NUL"])
+        # The run line in zones that Windows has no name for and so no rules
+        # by year: two that a TZ text defines by its offset alone, formed
+        # exactly; and one whose daylight-saving time moves the clock by half
+        # an hour, whose rules Wine gets wrong (an hour's shift): there the
+        # form alone (never "(null)") is compared with the native build.
+        for zone in ("LVX-3:17", "LVX+9:45"):
+            runner.check_run_line(zone, folder)
+        runner.compare("time zone", folder, ["-q", "in.tim", "out.txt"], output="out.txt",
+                       env={"TZ": "Australia/Lord_Howe"})
         unicode_name = "donn\u00e9es \u00fc\u20ac.tim"
         shutil.copy(os.path.join(folder, "in.tim"), os.path.join(folder, unicode_name))
         runner.compare("a name that is not ASCII", folder, [unicode_name, "r\u00e9sultat.txt"], output="r\u00e9sultat.txt")

@@ -238,6 +238,61 @@ TEST(Run, OutputNamingTheInputIsRefused) {
   EXPECT_BYTES(r.console, start_line(dir.path("in"), null));
 }
 
+// Standard output that goes to the output file (lorvex IN OUT > OUT, or
+// >> OUT): the output is refused before it is emptied, under any name of
+// that file, and the file holds what the shell left in it and the console
+// text. Another output, or the null device as both, is a run.
+TEST(Run, OutputThatStandardOutputGoesToIsRefused) {
+  test::temp_dir dir;
+  write_file(dir.path("in"), road_input);
+  const std::string earlier = "# earlier run\r\n";
+  for (const bool append : {false, true}) {
+    for (const std::string& out :
+         {std::string("log"), std::string("./log"), dir.path("log"), dir.path("hard")}) {
+      write_file(dir.path("log"), earlier);
+      std::filesystem::remove(dir.path("hard"));
+      std::filesystem::create_hard_link(dir.path("log"), dir.path("hard"));
+      const auto r =
+          run_lorvex({"in", out}, {.stdout_path = dir.path("log"), .stdout_append = append, .cwd = dir.dir});
+      EXPECT_EQ(r.status, 254) << out << " appended " << append;
+      EXPECT_BYTES(r.console,
+                   (append ? earlier : "") + start_line("in", out) + "Can not write " + out + "\r\n");
+      EXPECT_EQ(read_file(dir.path("in")), road_input);
+    }
+  }
+  for (const bool append : {false, true}) {
+    write_file(dir.path("log"), earlier);
+    const auto r = run_lorvex({"-q", "in", "other"},
+                              {.stdout_path = dir.path("log"), .stdout_append = append, .cwd = dir.dir});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(r.console, (append ? earlier : "") + start_line("in", "other"));
+    EXPECT_BYTES(mask_stamp(read_file(dir.path("other"))), test::expected_header() + road_output);
+  }
+  const char* null = test::null_device();
+  EXPECT_EQ(run_lorvex({dir.path("in"), null}, {.stdout_path = null}).status, 0);
+  EXPECT_EQ(run_lorvex({dir.path("in"), null}, {.stdout_path = null, .stdout_append = true}).status, 0);
+}
+
+// Standard output that goes to the input file (lorvex IN OUT >> IN, or
+// > IN, which the shell has emptied): the run would read its own trace,
+// or nothing, as input. The input is refused before the output is made,
+// and holds what the shell left in it and the console text.
+TEST(Run, InputThatStandardOutputGoesToIsRefused) {
+  test::temp_dir dir;
+  for (const bool append : {false, true}) {
+    for (const std::string& in : {std::string("in"), dir.path("in")}) {
+      write_file(dir.path("in"), road_input);
+      write_file(dir.path("out"), "precious");
+      const auto r = run_lorvex({"-d", in, "out"},
+                                {.stdout_path = dir.path("in"), .stdout_append = append, .cwd = dir.dir});
+      EXPECT_EQ(r.status, 255) << in << " appended " << append;
+      EXPECT_BYTES(r.console,
+                   (append ? road_input : "") + start_line(in, "out") + "Can not read " + in + "\r\n");
+      EXPECT_EQ(read_file(dir.path("out")), "precious");
+    }
+  }
+}
+
 // Console text never lands in the output file, and a console that cannot
 // be written changes neither the file nor the exit status.
 TEST(Run, ClosedOrBrokenStandardStreams) {

@@ -67,6 +67,11 @@ struct run_result {
 
 struct run_setup {
   stdout_to out = stdout_to::file;
+  // With stdout_to::file: standard output goes to this file, emptied first
+  // (as "> FILE") or appended to (as ">> FILE"), and the run's console is
+  // the whole file afterwards. A file of the run's own when empty.
+  std::string stdout_path;
+  bool stdout_append = false;
   bool close_stdin_and_stderr = false;
   std::vector<std::string> env;  // extra NAME=value entries
   std::string cwd;               // run in this folder when not empty
@@ -88,6 +93,12 @@ std::vector<std::string> runnable_levels();
 
 // Runs lorvex with args (the program name is added).
 run_result run_lorvex(const std::vector<std::string>& args, const run_setup& setup = {});
+
+#ifdef _WIN32
+// The same with wide arguments, which may hold what no UTF-8 text can (half
+// a surrogate pair).
+run_result run_lorvex_wide(const std::vector<std::wstring>& args, const run_setup& setup = {});
+#endif
 
 // The start line that a run with these names prints.
 std::string start_line(const std::string& input, const std::string& output);

@@ -17,7 +17,7 @@ const char* null_device() { return "/dev/null"; }
 
 run_result run_lorvex(const std::vector<std::string>& args, const run_setup& setup) {
   temp_dir tmp;
-  const std::string console_path = tmp.path("console");
+  const std::string console_path = setup.stdout_path.empty() ? tmp.path("console") : setup.stdout_path;
 
   std::vector<std::string> argv_s = lorvex_command(setup);
   if (!setup.shell_setup.empty())
@@ -39,7 +39,8 @@ run_result run_lorvex(const std::vector<std::string>& args, const run_setup& set
   int pipe_fds[2] = {-1, -1};
   switch (setup.out) {
     case stdout_to::file:
-      posix_spawn_file_actions_addopen(&fa, 1, console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&fa, 1, console_path.c_str(),
+                                       O_WRONLY | O_CREAT | (setup.stdout_append ? O_APPEND : O_TRUNC), 0644);
       break;
     case stdout_to::closed:
       posix_spawn_file_actions_addclose(&fa, 1);

@@ -56,13 +56,19 @@ HANDLE inheritable(HANDLE h) {
 const char* null_device() { return "NUL"; }
 
 run_result run_lorvex(const std::vector<std::string>& args, const run_setup& setup) {
+  std::vector<std::wstring> wide_args;
+  for (const std::string& a : args) wide_args.push_back(wide(a));
+  return run_lorvex_wide(wide_args, setup);
+}
+
+run_result run_lorvex_wide(const std::vector<std::wstring>& args, const run_setup& setup) {
   temp_dir tmp;
-  const std::string console_path = tmp.path("console");
+  const std::string console_path = setup.stdout_path.empty() ? tmp.path("console") : setup.stdout_path;
 
   std::wstring command;
   for (const std::string& a : lorvex_command(setup))
     command += (command.empty() ? L"" : L" ") + quoted(wide(a));
-  for (const std::string& a : args) command += L" " + quoted(wide(a));
+  for (const std::wstring& a : args) command += L" " + quoted(a);
 
   STARTUPINFOW si = {};
   si.cb = sizeof si;
@@ -72,8 +78,12 @@ run_result run_lorvex(const std::vector<std::string>& args, const run_setup& set
   HANDLE in = nullptr;
   switch (setup.out) {
     case stdout_to::file:
-      out = ::CreateFileW(wide(console_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      // Emptied as by "> FILE" or appended to as by ">> FILE", others free
+      // to read and write it.
+      out = ::CreateFileW(wide(console_path).c_str(), setup.stdout_append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          setup.stdout_append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (out == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + console_path);
       break;
     case stdout_to::closed:
       flags |= DETACHED_PROCESS;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The keypress stop of the Windows build, in a real console under Wine.
 
-Usage: python3 tests/wine_console_test.py WINE-RUN LORVEX.EXE KEYPRESS_PROBE.EXE
+Usage: python3 tests/wine_console_test.py WINE-RUN LORVEX.EXE KEYPRESS_PROBE.EXE CONSOLE_TEXT_PROBE.EXE
 
 Wine gives a console program a console only on a terminal, so every run
 happens in a window of a private tmux server:
@@ -16,6 +16,9 @@ happens in a window of a private tmux server:
    and the output holds whole records only, fewer than the input.
 3. File names that are not ASCII: the start line and the failure message
    show them on the console as typed.
+4. A name that only UTF-16 can hold (half a surrogate pair), given by
+   console_text_probe.exe through CreateProcessW: the console's screen
+   holds it unit for unit.
 
 Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no tmux).
 """
@@ -142,11 +145,24 @@ def names_on_the_console(tmux, folder, wine, lorvex):
     print("  ok: the start line and the message show the names", flush=True)
 
 
+def names_only_utf16_holds(tmux, folder, wine, lorvex, probe):
+    print("a name with half a surrogate pair, on the console unit for unit:", flush=True)
+    pane = tmux.window("cd %s && %s %s %s . > probe.log 2>&1; echo $? > rc"
+                       % (shlex.quote(folder), shlex.quote(wine), shlex.quote(probe), shlex.quote(lorvex)))
+    rc_path = os.path.join(folder, "rc")
+    wait_until(lambda: os.path.exists(rc_path) and read(rc_path).strip(), "the probe to end")
+    log = read(os.path.join(folder, "probe.log")).decode(errors="replace")
+    print("\n".join("  " + line for line in log.splitlines() if line.startswith(("ok", "FAIL"))), flush=True)
+    rc = read(rc_path).decode().strip()
+    if rc != "0":
+        raise Failure("console_text_probe ended with status %s\n%s\n--- screen ---\n%s" % (rc, log, tmux.screen(pane)))
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__)
         return 2
-    wine, lorvex, probe = (os.path.abspath(a) for a in sys.argv[1:])
+    wine, lorvex, probe, text_probe = (os.path.abspath(a) for a in sys.argv[1:])
     if shutil.which("tmux") is None:
         print("SKIPPED: tmux is not installed")
         return SKIP
@@ -155,11 +171,12 @@ def main():
     folder = tempfile.mkdtemp(prefix="lorvex-wine-")
     tmux = Tmux(folder)
     try:
-        for name in ("probe", "key", "names"):
+        for name in ("probe", "key", "names", "utf16"):
             os.mkdir(os.path.join(folder, name))
         probe_events(tmux, os.path.join(folder, "probe"), wine, lorvex, probe)
         real_key(tmux, os.path.join(folder, "key"), wine, lorvex)
         names_on_the_console(tmux, os.path.join(folder, "names"), wine, lorvex)
+        names_only_utf16_holds(tmux, os.path.join(folder, "utf16"), wine, lorvex, text_probe)
     except Failure as e:
         print("FAIL: %s" % e)
         return 1
