@@ -18,9 +18,11 @@
 namespace lorvex::simd {
 namespace {
 
-// The line's first byte that is not white space, from one mask.
+// The line's first byte that is not white space: most often the first
+// byte, else from one mask.
 template <class Block>
 char line_kind(const char* line) {
+  if (!white_space(static_cast<unsigned char>(line[0]))) return line[0];
   const std::uint64_t text = ~bits(white_space(Block::load(line)));
   if (text != 0) return line[std::countr_zero(text)];
   return *skip_white(line + 64);

@@ -168,14 +168,15 @@ struct lay_out_pieces {
   [[gnu::always_inline]] char* write(const Block& x, const Block& k, int n, char* p) const {
     // The sign of each quotient (v and d of opposite signs, v not 0), the
     // leading zeros of its integer part (counted as -1 each), and from
-    // them the offset of its shuffle and its length.
+    // them where its shuffle lies in the table and its length.
     const Block negative = andnot(eq32(x, Block::splat32(0)), sign32(x ^ d_sign));
     const Block minus_zeros =
         add32(add32(gt32(Block::splat32(10000000), k), gt32(Block::splat32(1000000), k)),
               add32(gt32(Block::splat32(100000), k), gt32(Block::splat32(10000), k)));
-    alignas(64) std::int32_t index[list_group];
+    alignas(64) std::int32_t shuffle_at[list_group];
     alignas(64) std::int32_t length[list_group];
-    store32(add32(minus_zeros, add32(negative, shl32<2>(negative))), index);
+    store32(sub32(Block::splat32(0), shl32<4>(add32(minus_zeros, add32(negative, shl32<2>(negative))))),
+            shuffle_at);
     store32(sub32(add32(Block::splat32(11), minus_zeros), negative), length);
     // Each value's eight digits and the marks after them, in 16 bytes:
     // source j holds value 4L + j in its 16-byte lane L.
@@ -190,10 +191,13 @@ struct lay_out_pieces {
     zip64_high(first, marks).store(source[1]);
     zip64_low(second, marks).store(source[2]);
     zip64_high(second, marks).store(source[3]);
-    for (int v = 0; v < n; ++v) {
-      Block::lay_out_piece(source[v % 4] + std::ptrdiff_t{16} * (v / 4), piece_shuffles.shuffle[-index[v]],
-                           p);
-      p += length[v];
+    const unsigned char* const shuffles = &piece_shuffles.shuffle[0][0];
+    for (int lane = 0, v = 0; lane < 4; ++lane) {
+      for (int j = 0; j < 4; ++j, ++v) {
+        if (v == n) return p;
+        Block::lay_out_piece(source[j] + std::ptrdiff_t{16} * lane, shuffles + shuffle_at[v], p);
+        p += length[v];
+      }
     }
     return p;
   }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_classes.h"
+
 namespace lorvex::simd::neon {
 namespace {
 
@@ -148,19 +150,81 @@ template <int n>
       [&](int i) { return vreinterpretq_u8_u64(vshrq_n_u64(vreinterpretq_u64_u8(a.r[i]), n)); });
 }
 
+// The masks of a block's hexadecimal digits and white space, from the
+// class of each byte looked up in a table of the 128 ASCII bytes (two
+// lookups of 64): 0x10 and its value for a digit, 0x40 for white space, 0
+// for any other byte and for the bytes from 0x80 on, which no lookup
+// reaches.
+struct list_masks {
+  std::uint64_t digit;
+  std::uint64_t white;
+};
+
+constexpr struct byte_class_table {
+  std::uint8_t value[128];
+  constexpr byte_class_table() : value() {
+    for (int i = 0; i < 128; ++i) {
+      const auto c = static_cast<unsigned char>(i);
+      value[i] = static_cast<std::uint8_t>(hex_digit(c) ? 0x10 | hex_value(c) : white_space(c) ? 0x40 : 0);
+    }
+  }
+} byte_classes;
+
+[[gnu::always_inline]] inline list_masks list_masks_of(const block& c) {
+  const uint8x16x4_t low = vld1q_u8_x4(byte_classes.value);
+  const uint8x16x4_t high = vld1q_u8_x4(byte_classes.value + 64);
+  block digit;
+  block white;
+  for (int i = 0; i < 4; ++i) {
+    const uint8x16_t v = vqtbx4q_u8(vqtbl4q_u8(low, c.r[i]), high, vsubq_u8(c.r[i], vdupq_n_u8(64)));
+    digit.r[i] = vtstq_u8(v, vdupq_n_u8(0x10));
+    white.r[i] = vtstq_u8(v, vdupq_n_u8(0x40));
+  }
+  return {bits(digit), bits(white)};
+}
+
+// The digit value of each byte that is a hexadecimal digit, and the bytes
+// that are not (0xFF), by one table lookup of the 64 bytes from '0' on:
+// 0x10 and the value for a digit, 0 for any other byte and past the table.
+struct digit_bytes {
+  block nibbles;
+  block other;
+};
+
+constexpr struct digit_lookup_table {
+  std::uint8_t value[64];
+  constexpr digit_lookup_table() : value() {
+    for (int i = 0; i < 64; ++i) {
+      const auto c = static_cast<unsigned char>('0' + i);
+      value[i] = static_cast<std::uint8_t>(hex_digit(c) ? 0x10 | hex_value(c) : 0);
+    }
+  }
+} digit_lookup;
+
+[[gnu::always_inline]] inline digit_bytes digits_of(const block& w) {
+  const uint8x16x4_t table = vld1q_u8_x4(digit_lookup.value);
+  digit_bytes d;
+  for (int i = 0; i < 4; ++i) {
+    const uint8x16_t v = vqtbl4q_u8(table, vsubq_u8(w.r[i], vdupq_n_u8('0')));
+    d.nibbles.r[i] = vandq_u8(v, vdupq_n_u8(0x0F));
+    d.other.r[i] = vceqzq_u8(v);
+  }
+  return d;
+}
+
 // The digit values (nibbles) of each 64-bit lane joined into one number,
 // the first byte's the highest, in the lane's low 32 bits: two digits per
-// 16 bits, four per 32, then the last eight.
+// 16 bits, four per 32, then the last eight. Each step shifts the first
+// part up and adds the second shifted down; what the addition leaves above
+// the step's width is cleared, but for the last step's, above 32 bits.
 [[gnu::always_inline]] inline block join_nibbles(const block& n) {
   return block::each([&](int i) {
     const uint16x8_t n16 = vreinterpretq_u16_u8(n.r[i]);
-    const uint16x8_t pairs =
-        vorrq_u16(vshlq_n_u16(vandq_u16(n16, vdupq_n_u16(0x00FF)), 4), vshrq_n_u16(n16, 8));
+    const uint16x8_t pairs = vandq_u16(vsraq_n_u16(vshlq_n_u16(n16, 4), n16, 8), vdupq_n_u16(0x00FF));
     const uint32x4_t p32 = vreinterpretq_u32_u16(pairs);
-    const uint32x4_t quads =
-        vorrq_u32(vshlq_n_u32(vandq_u32(p32, vdupq_n_u32(0xFFFF)), 8), vshrq_n_u32(p32, 16));
+    const uint32x4_t quads = vandq_u32(vsraq_n_u32(vshlq_n_u32(p32, 8), p32, 16), vdupq_n_u32(0xFFFF));
     const uint64x2_t q64 = vreinterpretq_u64_u32(quads);
-    return vreinterpretq_u8_u64(vorrq_u64(vshlq_n_u64(q64, 16), vshrq_n_u64(q64, 32)));
+    return vreinterpretq_u8_u64(vsraq_n_u64(vshlq_n_u64(q64, 16), q64, 32));
   });
 }
 

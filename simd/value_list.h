@@ -53,19 +53,44 @@ struct value_runs {
   return other;
 }
 
+// The masks of a block's hexadecimal digits and white space. A block type
+// may have its own way.
+struct list_masks {
+  std::uint64_t digit;
+  std::uint64_t white;
+};
+
+template <class Block>
+[[gnu::always_inline]] inline list_masks list_masks_of(const Block& c) {
+  return {bits(hex_digit(c)), bits(white_space(c))};
+}
+
+// The digit value of each byte that is a hexadecimal digit, and the bytes
+// that are not (0xFF). A block type may have its own way.
+template <class Block>
+struct digit_bytes {
+  Block nibbles;
+  Block other;
+};
+
+template <class Block>
+[[gnu::always_inline]] inline digit_bytes<Block> digits_of(const Block& w) {
+  // '0'-'9' keep their low nibble; 'A'-'F' and 'a'-'f' (bit 6 set) add 9.
+  const Block letter = shr16<6>(w) & Block::splat(1);
+  return {(w & Block::splat(0x0F)) + (letter + shl16<3>(letter)), ~hex_digit(w)};
+}
+
 // The values of eight runs, each ending in the top byte of a 64-bit lane
 // of windows, to out[0] to out[7].
 template <class Block>
 [[gnu::always_inline]] inline void window_values(const Block& windows, std::int32_t* out) {
+  const auto digits = digits_of(windows);
   // Every byte up to the last one in its lane that is not a digit is cut.
-  Block cut = ~hex_digit(windows);
+  Block cut = digits.other;
   cut = cut | shr64<8>(cut);
   cut = cut | shr64<16>(cut);
   cut = cut | shr64<32>(cut);
-  // '0'-'9' keep their low nibble; 'A'-'F' and 'a'-'f' (bit 6 set) add 9.
-  const Block letter = shr16<6>(windows) & Block::splat(1);
-  const Block nibbles = andnot(cut, (windows & Block::splat(0x0F)) + (letter + shl16<3>(letter)));
-  store_low_words(join_nibbles(nibbles), out);
+  store_low_words(join_nibbles(andnot(cut, digits.nibbles)), out);
 }
 
 // The values of the blocks from p on, up to room of them: the masks of
@@ -80,9 +105,9 @@ value_runs value_runs_by_windows(const char* p, std::int32_t* out, int room) {
   std::uint64_t white[list_blocks + 1];
   std::size_t used = 0;
   while (used < list_blocks && !r.stopped) {
-    const Block c = Block::load(p + 64 * used);
-    std::uint64_t d = bits(hex_digit(c));
-    std::uint64_t w = bits(white_space(c));
+    const auto m = list_masks_of(Block::load(p + 64 * used));
+    std::uint64_t d = m.digit;
+    std::uint64_t w = m.white;
     const std::uint64_t other = cut_at_other(d, w);
     if (other != 0) {
       r.stopped = true;
