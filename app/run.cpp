@@ -8,6 +8,7 @@
 #include "base/build_stamp.h"
 #include "console/keypress.h"
 #include "console/trace.h"
+#include "convert/comment.h"
 #include "convert/record.h"
 #include "os/os.h"
 #include "scan/line_reader.h"
@@ -62,14 +63,10 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
       if (s.kind == '*') scan_line(line, s);
     }
     switch (s.kind) {
-      case '#': {
+      case '#':
         non_record_run = 0;
-        // The line text, its LF apart.
-        const std::string_view text(line);
-        const bool ends_line = text.ends_with('\n');
-        copy_comment_line(out, ends_line ? text.substr(0, text.size() - 1) : text, ends_line);
+        copy_comment_line(out, line);
         break;
-      }
       case '*':
         non_record_run = 0;
         if (trace != nullptr) trace_header_fields(console, record_fields_of(s));

@@ -1,6 +1,5 @@
 #include "convert/record.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -45,15 +44,6 @@ void write_output_header(text_output& out) {
   format_time_stamp(os::now(), stamp);
   put_text(out, stamp);
   put_text(out, "\n");
-}
-
-void copy_comment_line(text_output& out, std::string_view text, bool ends_line) {
-  char* const p = reserve(out, std::max(text.size(), std::size_t{64}) + 2);
-  // The most, and all that a quiet run hands on, with one copy of fixed
-  // length.
-  std::memcpy(p, text.data(), text.size() < 64 ? 64 : text.size());
-  char* const end = p + text.size();
-  out.len = static_cast<std::size_t>((ends_line ? copy_text(end, crlf) : end) - out.buf.get());
 }
 
 void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,

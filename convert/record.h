@@ -1,6 +1,6 @@
 #pragma once
-// The output file: its two header lines, copied comments and one record
-// line of three-decimal numbers per data record.
+// The output file: its two header lines and one record line of
+// three-decimal numbers per data record (comments: comment.h).
 #include <cstdint>
 #include <string_view>
 
@@ -34,12 +34,6 @@ void format_time_stamp(std::int64_t t, char* out);
 
 // The build line and the run line, stamped with the current local time.
 void write_output_header(text_output& out);
-
-// Writes a comment line unchanged: its text, which holds no LF, then a
-// line end when the line had one. The one copy of comments, for the lines
-// read one by one and for those that a quiet run finds among the lines it
-// only counts (skip_plain_lines). 64 bytes are readable from text.data().
-void copy_comment_line(text_output& out, std::string_view text, bool ends_line);
 
 // Numbers the record, converts it and writes its record line; line is in
 // a buffer with line_padding bytes after its zero byte. forms holds those

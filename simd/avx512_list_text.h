@@ -53,6 +53,13 @@ constexpr struct digit_pair_table {
   }
 } digit_pairs;
 
+// v, its value hidden from the compiler, which then keeps it in a register
+// instead of making it again from an immediate in every pass of the loop.
+[[gnu::always_inline]] inline __m512i kept_in_register(__m512i v) {
+  asm("" : "+v"(v));
+  return v;
+}
+
 struct avx512_pieces {
   explicit avx512_pieces(const list_scale& s)
       : d_sign(_mm512_set1_epi32(s.negative ? -1 : 0)),
@@ -60,14 +67,18 @@ struct avx512_pieces {
         tens_low(_mm512_load_si512(digit_pairs.tens)),
         tens_high(_mm512_load_si512(digit_pairs.tens + 64)),
         ones_low(_mm512_load_si512(digit_pairs.ones)),
-        ones_high(_mm512_load_si512(digit_pairs.ones + 64)) {}
-
-  // Adds bit to the keep mask of the values whose k is power or more: the
-  // digit at that bit is no leading zero.
-  [[gnu::always_inline]] static __m512i keep_digit(__m512i keep, __m512i k, int power, int bit) {
-    return _mm512_mask_or_epi32(keep, _mm512_cmpge_epi32_mask(k, _mm512_set1_epi32(power)), keep,
-                                _mm512_set1_epi32(1 << bit));
-  }
+        ones_high(_mm512_load_si512(digit_pairs.ones + 64)),
+        keep_always(kept_in_register(_mm512_set1_epi32(0x0F83))),
+        keep_bit{kept_in_register(_mm512_set1_epi32(1 << 2)), kept_in_register(_mm512_set1_epi32(1 << 3)),
+                 kept_in_register(_mm512_set1_epi32(1 << 4)), kept_in_register(_mm512_set1_epi32(1 << 5)),
+                 kept_in_register(_mm512_set1_epi32(1 << 6))},
+        powers{kept_in_register(_mm512_set1_epi32(10000000)), kept_in_register(_mm512_set1_epi32(1000000)),
+               kept_in_register(_mm512_set1_epi32(100000)), kept_in_register(_mm512_set1_epi32(10000))},
+        magic(kept_in_register(_mm512_set1_epi32(static_cast<int>(0xD1B71759u)))),
+        hundred_magic(kept_in_register(_mm512_set1_epi32(10486))),
+        hundred(kept_in_register(_mm512_set1_epi32(100))),
+        permutes{_mm512_load_si512(piece_permutes.index[0]), _mm512_load_si512(piece_permutes.index[1]),
+                 _mm512_load_si512(piece_permutes.index[2]), _mm512_load_si512(piece_permutes.index[3])} {}
 
   [[gnu::always_inline]] char* write(const avx512::block& values, const avx512::block& thousandths, int n,
                                      char* p) const {
@@ -75,29 +86,25 @@ struct avx512_pieces {
     const __m512i k = thousandths.r;
     const auto valid = static_cast<__mmask16>(_bzhi_u32(0xFFFFu, static_cast<unsigned>(n)));
     // The bytes each piece keeps: ", ", "-" when negative, the digits from
-    // the first that is not a leading zero, the point and three decimals.
+    // the first that is not a leading zero (whose k reaches its power of
+    // ten), the point and three decimals.
     const __mmask16 negative = _mm512_mask_cmplt_epi32_mask(
         _mm512_test_epi32_mask(x, x), _mm512_xor_si512(x, d_sign), _mm512_setzero_si512());
-    __m512i keep = _mm512_maskz_mov_epi32(valid, _mm512_set1_epi32(0x0F83));  // ", ", the point, the decimals
-    keep = _mm512_mask_or_epi32(keep, negative, keep, _mm512_set1_epi32(1 << 2));
-    keep = keep_digit(keep, k, 10000000, 3);
-    keep = keep_digit(keep, k, 1000000, 4);
-    keep = keep_digit(keep, k, 100000, 5);
-    keep = keep_digit(keep, k, 10000, 6);
+    __m512i keep = _mm512_maskz_mov_epi32(valid, keep_always);  // ", ", the point, the decimals
+    keep = _mm512_mask_or_epi32(keep, negative, keep, keep_bit[0]);
+    for (int i = 0; i < 4; ++i)
+      keep = _mm512_mask_or_epi32(keep, _mm512_cmpge_epi32_mask(k, powers[i]), keep, keep_bit[i + 1]);
     alignas(32) std::uint64_t keep_bytes[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(keep_bytes), _mm512_cvtepi32_epi16(keep));
 
     // k / 10000 and k % 10000, their four pairs of digits packed into
     // bytes (each 128-bit lane: the first pairs of its four values, then
     // the second, third and fourth), and the pairs' tens and ones digits.
-    const __m512i magic = _mm512_set1_epi32(static_cast<int>(0xD1B71759u));
     const __m512i high_even = _mm512_srli_epi64(_mm512_mul_epu32(k, magic), 45);
     const __m512i high_odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(k, 32), magic), 45);
     const __m512i high = _mm512_or_si512(high_even, _mm512_slli_epi64(high_odd, 32));
-    const __m512i low = _mm512_sub_epi32(k, _mm512_madd_epi16(high, _mm512_set1_epi32(10000)));
+    const __m512i low = _mm512_sub_epi32(k, _mm512_madd_epi16(high, powers[3]));
     // x / 100 = (x * 10486) >> 20 for x < 10^4
-    const __m512i hundred_magic = _mm512_set1_epi32(10486);
-    const __m512i hundred = _mm512_set1_epi32(100);
     const __m512i pair1 = _mm512_srli_epi32(_mm512_madd_epi16(high, hundred_magic), 20);
     const __m512i pair3 = _mm512_srli_epi32(_mm512_madd_epi16(low, hundred_magic), 20);
     const __m512i pair2 = _mm512_sub_epi32(high, _mm512_madd_epi16(pair1, hundred));
@@ -110,9 +117,7 @@ struct avx512_pieces {
     // Four stores whatever n is: those past the list keep no byte.
     for (int g = 0; g < 4; ++g) {
       const __m512i pieces =
-          _mm512_or_si512(_mm512_maskz_permutex2var_epi8(piece_digit_bytes, tens,
-                                                         _mm512_load_si512(piece_permutes.index[g]), ones),
-                          layout);
+          _mm512_or_si512(_mm512_maskz_permutex2var_epi8(piece_digit_bytes, tens, permutes[g], ones), layout);
       const std::uint64_t kept = keep_bytes[g];
       const auto length = static_cast<unsigned>(std::popcount(kept));
       _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, length),
@@ -128,6 +133,13 @@ struct avx512_pieces {
   __m512i tens_high;
   __m512i ones_low;
   __m512i ones_high;
+  __m512i keep_always;
+  __m512i keep_bit[5];  // the "-", then the first four integer digits
+  __m512i powers[4];    // 10^7, 10^6, 10^5 and 10^4
+  __m512i magic;        // k / 10000 = (k * magic) >> 45
+  __m512i hundred_magic;
+  __m512i hundred;
+  __m512i permutes[4];
 };
 
 }  // namespace

@@ -99,7 +99,7 @@ template <class Block>
 // before each. The eight bytes before a run may lie before p: the line
 // holds them (see scan_value_list).
 template <class Block>
-value_runs value_runs_by_windows(const char* p, std::int32_t* out, int room) {
+[[gnu::always_inline]] inline value_runs value_runs_by_windows(const char* p, std::int32_t* out, int room) {
   value_runs r;
   std::uint64_t digit[list_blocks];
   std::uint64_t white[list_blocks + 1];
@@ -146,6 +146,12 @@ value_runs value_runs_by_windows(const char* p, std::int32_t* out, int room) {
   return r;
 }
 
+// One step of the stepwise scan, for the rare forms: kept out of the
+// loops, whose registers it would take.
+[[gnu::noinline]] inline const char* rare_step(const char* p, std::int32_t* value) {
+  return list_step(p, value);
+}
+
 // Scans the list at line + offset as the stepwise scan does (see
 // scan_value_list), with Runs taking the values of the blocks.
 template <value_runs (*Runs)(const char*, std::int32_t*, int)>
@@ -156,11 +162,11 @@ int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values,
   // its eighth character at the earliest, and a first value right after a
   // separator that is itself a digit is read stepwise.
   if (offset < 8) {
-    while (count < max_values && (p = list_step(p, &values[count])) != nullptr) ++count;
+    while (count < max_values && (p = rare_step(p, &values[count])) != nullptr) ++count;
     return count;
   }
   if (max_values > 0 && hex_digit(static_cast<unsigned char>(p[-1]))) {
-    if ((p = list_step(p, &values[count])) == nullptr) return count;
+    if ((p = rare_step(p, &values[count])) == nullptr) return count;
     ++count;
   }
   while (count < max_values) {
@@ -174,10 +180,10 @@ int scan_value_list(const char* line, std::int32_t offset, std::int32_t* values,
     // right before it, the list has ended.
     if (*stop == '\0' && (stop == p || !hex_digit(static_cast<unsigned char>(stop[-1])))) return count;
     // The byte that stopped the blocks: one step of the stepwise scan.
-    if ((p = list_step(p, &values[count])) == nullptr) return count;
+    if ((p = rare_step(p, &values[count])) == nullptr) return count;
     ++count;
   }
-  while (count < max_values && (p = list_step(p, &values[count])) != nullptr) ++count;
+  while (count < max_values && (p = rare_step(p, &values[count])) != nullptr) ++count;
   return count;
 }
 

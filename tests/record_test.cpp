@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/comment.h"
 #include "os/os.h"
 #include "tests/test_support.h"
 
@@ -47,11 +48,7 @@ converted convert_lines(const std::vector<std::string>& lines, bool add_trailer 
     line.append(line_padding, '\0');  // the room after a line in its buffer
     s.kind = 0;
     scan_line(line.c_str(), s);
-    if (s.kind == '#') {
-      const std::string_view text(line.c_str());
-      const bool ends_line = text.ends_with('\n');
-      copy_comment_line(file.out, ends_line ? text.substr(0, text.size() - 1) : text, ends_line);
-    }
+    if (s.kind == '#') copy_comment_line(file.out, line.c_str());
     if (s.kind == '*') convert_data_record(file.out, s, line.c_str(), seq, forms, add_trailer, &echo.out);
   }
   return {file.bytes(), echo.bytes()};
