@@ -45,20 +45,14 @@ void scan_line_stepwise(const char* line, scanned_line& s) {
 }
 
 // Assigns what a head holds, as the stepwise scan would.
-void apply_head(const char* line, const simd::line_head& h, scanned_line& s) {
+void apply_head(const simd::line_head& h, scanned_line& s) {
   s.fields_converted = h.fields;
   s.has_value_list = h.has_list;
   if (h.fields < 0) return;
   s.kind = h.kind;
   if (h.fields >= 2) {
-    // The id and zero bytes after it, as two words.
-    const std::size_t bits = 8 * h.id_length;
-    std::uint64_t low = load_le64(line + h.id_at);
-    std::uint64_t high = load_le64(line + h.id_at + 8);
-    low &= bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-    high &= bits <= 64 ? 0 : (std::uint64_t{1} << (bits - 64)) - 1;
-    store_le64(s.id_digits, low);
-    store_le64(s.id_digits + 8, high);
+    store_le64(s.id_digits, h.id[0]);
+    store_le64(s.id_digits + 8, h.id[1]);
   }
   if (h.fields >= 3) s.clock_khz = static_cast<std::int32_t>(h.header[0]);
   if (h.fields >= 4) s.count = static_cast<std::int32_t>(h.header[1]);
@@ -78,7 +72,7 @@ record_fields record_fields_of(const scanned_line& s) {
 void scan_line(const char* line, scanned_line& s) {
   simd::line_head head;
   if (simd::active_kernels().scan_head(line, head))
-    apply_head(line, head, s);
+    apply_head(head, s);
   else
     scan_line_stepwise(line, s);
 }

@@ -26,15 +26,14 @@ inline constexpr std::size_t line_padding = 64;
 inline constexpr int max_list_values = 600;
 
 // What a line's head holds, as the line grammar reads it from its first
-// 64 bytes (see scan_head).
+// 64 bytes (see scan_head). Only the fields that fields counts are set.
 struct line_head {
-  char kind = 0;
-  int fields = -1;  // as scanned_line::fields_converted
-  std::size_t id_at = 0;
-  std::size_t id_length = 0;  // 1 to 12 once fields >= 2
-  std::uint32_t header[3] = {};
-  bool has_list = false;
-  std::size_t values_at = 0;
+  char kind;
+  int fields;           // as scanned_line::fields_converted
+  std::uint64_t id[2];  // the id's 1 to 12 digits and zero bytes after them, little-endian
+  std::uint32_t header[3];
+  bool has_list;
+  std::size_t values_at;
 };
 
 // The plain lines at the start of a text (see plain_lines).

@@ -64,8 +64,8 @@ struct head_masks {
 
 // The line grammar over the masks: kind, id and the three header fields
 // with their separators, white space anywhere between them, ending where
-// the line text does. Returns false, head unchanged, for what it leaves
-// to the stepwise scan.
+// the line text does. Returns false for what it leaves to the stepwise
+// scan.
 [[gnu::always_inline]] inline bool head_from_masks(const char* line, const head_masks& m, line_head& head) {
   const auto past_white = [&m](std::size_t at) {
     return at + static_cast<std::size_t>(std::countr_one(bits_from(m.white, at)));
@@ -73,23 +73,30 @@ struct head_masks {
   const auto at_zero = [&m](std::size_t at) { return (bits_from(m.zero, at) & 1) != 0; };
   std::size_t at = past_white(0);
   if (at >= head_size) return false;
-  line_head h;
   if (at_zero(at)) {
-    head = h;
+    head.fields = -1;
+    head.has_list = false;
     return true;
   }
-  h.kind = line[at++];
-  h.fields = 1;
+  const char kind = line[at++];
+  int fields = 1;
+  std::uint64_t id_low = 0;
+  std::uint64_t id_high = 0;
+  std::uint32_t header[3] = {};
+  bool has_list = false;
+  std::size_t values_at = 0;
   at = past_white(at);
   if (at >= head_size) return false;
   const auto id_run = static_cast<std::size_t>(std::countr_one(bits_from(m.decimal, at)));
   if (at + id_run >= head_size && id_run < 12) return false;  // more digits may follow
   if (id_run > 0) {
-    h.id_at = at;
-    h.id_length = id_run < 12 ? id_run : 12;
-    at += h.id_length;
-    h.fields = 2;
-    for (std::uint32_t& field : h.header) {
+    // The id and zero bytes after it, as two words.
+    const std::size_t id_bits = 8 * (id_run < 12 ? id_run : 12);
+    id_low = load_le64(line + at) & (id_bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << id_bits) - 1);
+    id_high = load_le64(line + at + 8) & (id_bits <= 64 ? 0 : (std::uint64_t{1} << (id_bits - 64)) - 1);
+    at += id_bits / 8;
+    fields = 2;
+    for (std::uint32_t& field : header) {
       at = past_white(at);
       if (at >= head_size) return false;
       if (at_zero(at)) break;  // no separator
@@ -102,18 +109,26 @@ struct head_masks {
       if (at + run >= head_size) return false;
       field = run_value(line, at, at + run);
       at += run;
-      ++h.fields;
+      ++fields;
     }
-    if (h.fields == 5) {
+    if (fields == 5) {
       at = past_white(at);
       if (at >= head_size) return false;
       if (!at_zero(at)) {  // the fourth separator
-        h.values_at = static_cast<std::size_t>(skip_white(line + at + 1) - line);
-        h.has_list = true;
+        values_at = static_cast<std::size_t>(skip_white(line + at + 1) - line);
+        has_list = true;
       }
     }
   }
-  head = h;
+  head.kind = kind;
+  head.fields = fields;
+  head.id[0] = id_low;
+  head.id[1] = id_high;
+  head.header[0] = header[0];
+  head.header[1] = header[1];
+  head.header[2] = header[2];
+  head.has_list = has_list;
+  head.values_at = values_at;
   return true;
 }
 

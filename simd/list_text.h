@@ -62,11 +62,11 @@ struct thousandths {
   std::uint32_t scalar;  // the values left to format_quotient, a bit each
 };
 
-template <class Block>
+template <bool shifts, class Block>
 [[gnu::always_inline]] inline thousandths<Block> thousandths_of(const Block& x,
                                                                 const thousandths_form<Block>& f) {
   using doubles = typename Block::doubles;
-  if (f.shifts) {
+  if constexpr (shifts) {
     // The magnitudes (|INT32_MIN| is 2^31, unsigned) times a power of two,
     // below 10^8 up to shift_limit.
     const Block magnitude = abs32(x);
@@ -101,15 +101,16 @@ template <class Block>
 }
 
 // Writes the pieces of the values, as format_quotient does, until a group
-// of sixteen holds a value left to it.
-template <class Block, class Pieces>
-char* quotient_list(const std::int32_t* values, int count, const list_scale& s, char* p, int* done) {
-  const thousandths_form<Block> form(s);
-  const Pieces pieces(s);
+// of sixteen holds a value left to it. The loop is made for the shifts and
+// for the doubles apart, so that neither takes the other's registers.
+template <bool shifts, class Block, class Pieces>
+[[gnu::always_inline]] inline char* quotient_groups(const std::int32_t* values, int count,
+                                                    const thousandths_form<Block>& form, const Pieces& pieces,
+                                                    char* p, int* done) {
   for (int i = 0; i < count; i += list_group) {
     const int n = count - i < list_group ? count - i : list_group;
     const Block x = Block::load_values(values + i, n);
-    const thousandths<Block> t = thousandths_of(x, form);
+    const thousandths<Block> t = thousandths_of<shifts>(x, form);
     if ((t.scalar & ((1u << n) - 1)) != 0) {
       *done = i;
       return p;
@@ -118,6 +119,14 @@ char* quotient_list(const std::int32_t* values, int count, const list_scale& s, 
   }
   *done = count;
   return p;
+}
+
+template <class Block, class Pieces>
+char* quotient_list(const std::int32_t* values, int count, const list_scale& s, char* p, int* done) {
+  const thousandths_form<Block> form(s);
+  const Pieces pieces(s);
+  return form.shifts ? quotient_groups<true>(values, count, form, pieces, p, done)
+                     : quotient_groups<false>(values, count, form, pieces, p, done);
 }
 
 // The layout by byte shuffles: the eight digits of each k from
