@@ -15,9 +15,9 @@ void copy_comment_line(text_output& out, std::string_view text, bool ends_line) 
 }
 
 void copy_comment_line(text_output& out, const char* line) {
-  const std::string_view text(line);
-  const bool ends_line = text.ends_with('\n');
-  copy_comment_line(out, ends_line ? text.substr(0, text.size() - 1) : text, ends_line);
+  const std::size_t length = std::strlen(line);
+  const bool ends_line = length > 0 && line[length - 1] == '\n';
+  copy_comment_line(out, std::string_view(line, ends_line ? length - 1 : length), ends_line);
 }
 
 }  // namespace lorvex

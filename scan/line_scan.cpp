@@ -44,22 +44,6 @@ void scan_line_stepwise(const char* line, scanned_line& s) {
   s.has_value_list = true;
 }
 
-// Assigns what a head holds, as the stepwise scan would.
-void apply_head(const simd::line_head& h, scanned_line& s) {
-  s.fields_converted = h.fields;
-  s.has_value_list = h.has_list;
-  if (h.fields < 0) return;
-  s.kind = h.kind;
-  if (h.fields >= 2) {
-    store_le64(s.id_digits, h.id[0]);
-    store_le64(s.id_digits + 8, h.id[1]);
-  }
-  if (h.fields >= 3) s.clock_khz = static_cast<std::int32_t>(h.header[0]);
-  if (h.fields >= 4) s.count = static_cast<std::int32_t>(h.header[1]);
-  if (h.fields >= 5) s.ticks = static_cast<std::int32_t>(h.header[2]);
-  if (h.has_list) s.values_offset = static_cast<std::int32_t>(h.values_at);
-}
-
 }  // namespace
 
 record_fields record_fields_of(const scanned_line& s) {
@@ -70,11 +54,7 @@ record_fields record_fields_of(const scanned_line& s) {
 }
 
 void scan_line(const char* line, scanned_line& s) {
-  simd::line_head head;
-  if (simd::active_kernels().scan_head(line, head))
-    apply_head(head, s);
-  else
-    scan_line_stepwise(line, s);
+  if (!simd::active_kernels().scan_head(line, s)) scan_line_stepwise(line, s);
 }
 
 char line_kind(const char* line) { return simd::active_kernels().line_kind(line); }

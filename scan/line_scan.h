@@ -16,26 +16,13 @@
 #include <cstdint>
 
 #include "base/byte_order.h"
+#include "base/scanned_line.h"
 #include "simd/kernels.h"
 
 namespace lorvex {
 
 using simd::line_padding;
 using simd::max_list_values;
-
-struct scanned_line {
-  char kind = 0;  // first non-white character; 0 for a blank line
-  char id_digits[100] = {};
-  std::int32_t clock_khz = 0;
-  std::int32_t count = 0;
-  std::int32_t ticks = 0;
-  std::int32_t values_offset = 0;
-  // -1 for a blank line, else how many of kind, id_digits, clock_khz,
-  // count and ticks this scan assigned (in that order).
-  std::int32_t fields_converted = -1;
-  // This scan found the fourth separator and set values_offset.
-  bool has_value_list = false;
-};
 
 // What a data record line is converted from: only what its own scan
 // assigned. An id it did not assign is empty, a header field is 0, and

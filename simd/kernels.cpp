@@ -30,7 +30,7 @@ std::size_t copy_to_line_end_scalar(const unsigned char* src, std::size_t reach,
 
 char line_kind_scalar(const char* line) { return *skip_white(line); }
 
-bool scan_head_scalar(const char*, line_head&) { return false; }
+bool scan_head_scalar(const char*, scanned_line&) { return false; }
 
 int scan_value_list_scalar(const char* line, std::int32_t offset, std::int32_t* values, int max_values) {
   const char* p = line + offset;
@@ -61,33 +61,38 @@ const kernels* const tables[] = {
 #endif
 };
 
-// Whether the processor has one target feature, by the compiler's name.
-// The checks cover the operating system too: it must save the AVX and
-// AVX-512 state. A name not known here counts as missing.
+// The target features the units name, each with its check: the checks
+// cover the operating system too, which must save the AVX and AVX-512
+// state. A name not found here counts as missing.
+struct feature_check {
+  std::string_view name;
+  bool (*has)();
+};
+
+#if defined(__x86_64__)
+constexpr feature_check feature_checks[] = {
+    {"sse2", [] { return __builtin_cpu_supports("sse2") != 0; }},
+    {"popcnt", [] { return __builtin_cpu_supports("popcnt") != 0; }},
+    {"bmi", [] { return __builtin_cpu_supports("bmi") != 0; }},
+    {"bmi2", [] { return __builtin_cpu_supports("bmi2") != 0; }},
+    {"avx2", [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"avx512f", [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {"avx512bw", [] { return __builtin_cpu_supports("avx512bw") != 0; }},
+    {"avx512vl", [] { return __builtin_cpu_supports("avx512vl") != 0; }},
+    {"avx512dq", [] { return __builtin_cpu_supports("avx512dq") != 0; }},
+    {"avx512vbmi", [] { return __builtin_cpu_supports("avx512vbmi") != 0; }},
+    {"avx512vbmi2", [] { return __builtin_cpu_supports("avx512vbmi2") != 0; }},
+};
+#else
+constexpr feature_check feature_checks[] = {{"", [] { return false; }}};
+#endif
+
 bool has_feature(std::string_view name) {
 #if defined(__x86_64__)
-  static const struct {
-    std::string_view name;
-    bool (*has)();
-  } features[] = {
-      {"sse2", [] { return __builtin_cpu_supports("sse2") != 0; }},
-      {"popcnt", [] { return __builtin_cpu_supports("popcnt") != 0; }},
-      {"bmi", [] { return __builtin_cpu_supports("bmi") != 0; }},
-      {"bmi2", [] { return __builtin_cpu_supports("bmi2") != 0; }},
-      {"avx2", [] { return __builtin_cpu_supports("avx2") != 0; }},
-      {"avx512f", [] { return __builtin_cpu_supports("avx512f") != 0; }},
-      {"avx512bw", [] { return __builtin_cpu_supports("avx512bw") != 0; }},
-      {"avx512vl", [] { return __builtin_cpu_supports("avx512vl") != 0; }},
-      {"avx512dq", [] { return __builtin_cpu_supports("avx512dq") != 0; }},
-      {"avx512vbmi", [] { return __builtin_cpu_supports("avx512vbmi") != 0; }},
-      {"avx512vbmi2", [] { return __builtin_cpu_supports("avx512vbmi2") != 0; }},
-  };
   __builtin_cpu_init();
-  for (const auto& f : features)
-    if (f.name == name) return f.has();
-#else
-  (void)name;
 #endif
+  for (const feature_check& f : feature_checks)
+    if (f.name == name) return f.has();
   return false;
 }
 
@@ -111,11 +116,12 @@ const bool chosen = [] {
 std::span<const kernels* const> all_kernels() { return tables; }
 
 bool runs(const kernels& k) {
-  std::string_view rest = k.features;
-  while (!rest.empty()) {
-    const std::size_t comma = rest.find(',');
-    if (!has_feature(rest.substr(0, comma))) return false;
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  // Every name of the comma-separated list.
+  for (const char* name = k.features; *name != '\0';) {
+    const char* const end = std::strchr(name, ',');
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - name) : std::strlen(name);
+    if (!has_feature(std::string_view(name, length))) return false;
+    name += end != nullptr ? length + 1 : length;
   }
   return true;
 }

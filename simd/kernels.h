@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/scanned_line.h"
+
 namespace lorvex::simd {
 
 // The kernels read a line in blocks: the buffer that holds a line has
@@ -24,17 +26,6 @@ inline constexpr std::size_t line_padding = 64;
 // The most values a list can hold: every value but the first takes at
 // least two characters of a line of at most 1199.
 inline constexpr int max_list_values = 600;
-
-// What a line's head holds, as the line grammar reads it from its first
-// 64 bytes (see scan_head). Only the fields that fields counts are set.
-struct line_head {
-  char kind;
-  int fields;           // as scanned_line::fields_converted
-  std::uint64_t id[2];  // the id's 1 to 12 digits and zero bytes after them, little-endian
-  std::uint32_t header[3];
-  bool has_list;
-  std::size_t values_at;
-};
 
 // The plain lines at the start of a text (see plain_lines).
 struct plain_lines_found {
@@ -71,11 +62,12 @@ struct kernels {
   // of white space only. Reads the line's first 64 bytes at once.
   char (*line_kind)(const char* line);
 
-  // The line grammar over the line's first 64 bytes: fills head and
-  // returns true; returns false for a line that needs the stepwise scan (a
-  // sign or a 0x prefix before a header field, or a head longer than the
-  // bytes read), and at the scalar level.
-  bool (*scan_head)(const char* line, line_head& head);
+  // The line grammar over the line's first 64 bytes: assigns the fields of
+  // s that the grammar reaches, as the stepwise scan would, and returns
+  // true; returns false, s unchanged, for a line that needs the stepwise
+  // scan (a sign or a 0x prefix before a header field, or a head longer
+  // than the bytes read), and at the scalar level.
+  bool (*scan_head)(const char* line, scanned_line& s);
 
   // The value-list scan from offset, as scan_value_list.
   int (*scan_value_list)(const char* line, std::int32_t offset, std::int32_t* values, int max_values);

@@ -64,9 +64,9 @@ struct head_masks {
 
 // The line grammar over the masks: kind, id and the three header fields
 // with their separators, white space anywhere between them, ending where
-// the line text does. Returns false for what it leaves to the stepwise
-// scan.
-[[gnu::always_inline]] inline bool head_from_masks(const char* line, const head_masks& m, line_head& head) {
+// the line text does. Returns false, s unchanged, for what it leaves to
+// the stepwise scan.
+[[gnu::always_inline]] inline bool head_from_masks(const char* line, const head_masks& m, scanned_line& s) {
   const auto past_white = [&m](std::size_t at) {
     return at + static_cast<std::size_t>(std::countr_one(bits_from(m.white, at)));
   };
@@ -74,8 +74,8 @@ struct head_masks {
   std::size_t at = past_white(0);
   if (at >= head_size) return false;
   if (at_zero(at)) {
-    head.fields = -1;
-    head.has_list = false;
+    s.fields_converted = -1;
+    s.has_value_list = false;
     return true;
   }
   const char kind = line[at++];
@@ -120,23 +120,25 @@ struct head_masks {
       }
     }
   }
-  head.kind = kind;
-  head.fields = fields;
-  head.id[0] = id_low;
-  head.id[1] = id_high;
-  head.header[0] = header[0];
-  head.header[1] = header[1];
-  head.header[2] = header[2];
-  head.has_list = has_list;
-  head.values_at = values_at;
+  s.kind = kind;
+  s.fields_converted = fields;
+  s.has_value_list = has_list;
+  if (fields >= 2) {
+    store_le64(s.id_digits, id_low);
+    store_le64(s.id_digits + 8, id_high);
+  }
+  if (fields >= 3) s.clock_khz = static_cast<std::int32_t>(header[0]);
+  if (fields >= 4) s.count = static_cast<std::int32_t>(header[1]);
+  if (fields >= 5) s.ticks = static_cast<std::int32_t>(header[2]);
+  if (has_list) s.values_offset = static_cast<std::int32_t>(values_at);
   return true;
 }
 
 template <class Block>
-bool scan_head(const char* line, line_head& head) {
+bool scan_head(const char* line, scanned_line& s) {
   const Block c = Block::load(line);
   const head_masks m{bits(decimal_digit(c)), bits(hex_digit(c)), bits(white_space(c)), bits(zero_byte(c))};
-  return head_from_masks(line, m, head);
+  return head_from_masks(line, m, s);
 }
 
 }  // namespace

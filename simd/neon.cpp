@@ -24,7 +24,7 @@
 namespace lorvex::simd {
 namespace {
 
-bool scan_head_stepwise(const char*, line_head&) { return false; }
+bool scan_head_stepwise(const char*, scanned_line&) { return false; }
 
 }  // namespace
 
