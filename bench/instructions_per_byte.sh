@@ -28,7 +28,7 @@
 #   QEMU_OPTS       more qemu options
 set -euo pipefail
 if [ $# -lt 2 ]; then
-  sed -n '8,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+  echo "usage: $0 ARCH PROGRAM [LEADING_ARGS...] (ARCH: x86_64, aarch64, arm, ...)" >&2
   exit 2
 fi
 arch=$1
@@ -55,7 +55,7 @@ fi
 # shellcheck disable=SC2206  # QEMU_OPTS may hold several options
 [ -n "${QEMU_OPTS:-}" ] && options+=($QEMU_OPTS)
 # qemu 8.1 renamed -singlestep.
-if "$qemu" -h | grep -q -- -one-insn-per-tb; then one=-one-insn-per-tb; else one=-singlestep; fi
+if [[ $("$qemu" -h) == *-one-insn-per-tb* ]]; then one=-one-insn-per-tb; else one=-singlestep; fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
