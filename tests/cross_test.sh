@@ -15,6 +15,7 @@
 #   CROSS_BUILD_DIR prefix of the build folders (default build-cross)
 #   CROSS_REFERENCE the native program the runs are compared with (default
 #                   build/lorvex; built in CROSS_BUILD_DIR-native when missing)
+#   CROSS_PACKAGES  0 to leave out the packages and what they need
 #
 # Needs the targets' g++ (g++-aarch64-linux-gnu, g++-arm-linux-gnueabihf,
 # g++-s390x-linux-gnu), qemu-user, googletest and python3, and for the
@@ -27,10 +28,11 @@ cd "$(dirname "$0")/.."
 targets=${CROSS_TARGETS:-"aarch64 armhf s390x"}
 prefix=${CROSS_BUILD_DIR:-build-cross}
 reference=${CROSS_REFERENCE:-build/lorvex}
+packages=${CROSS_PACKAGES:-1}
 gtest_source=/usr/src/googletest
 
-# Each target's GNU triplet, emulator and, for those packaged, the preset
-# and Debian architecture.
+# Each target's GNU triplet, emulator and, for the ARM ones, the preset
+# and Debian architecture (package: whether it is made and checked).
 describe() {
   case $1 in
     aarch64) triplet=aarch64-linux-gnu emulator=qemu-aarch64 deb=arm64 ;;
@@ -41,6 +43,9 @@ describe() {
       exit 2
       ;;
   esac
+  package=
+  [ -n "$deb" ] && [ "$packages" != 0 ] && package=$deb
+  return 0
 }
 
 missing() {
@@ -53,7 +58,7 @@ for t in $targets; do
   describe "$t"
   command -v "$triplet-g++" >/dev/null || missing "$triplet-g++"
   command -v "$emulator" >/dev/null || missing "$emulator (apt-get install qemu-user)"
-  if [ -n "$deb" ]; then
+  if [ -n "$package" ]; then
     command -v lintian >/dev/null || missing "lintian"
     command -v dpkg-shlibdeps >/dev/null || missing "dpkg-shlibdeps (apt-get install dpkg-dev)"
     for lib in libc.so.6 libgcc_s.so.1; do
@@ -107,7 +112,7 @@ for t in $targets; do
     exit 1
   }
   sed 's/^/   whole runs: /' "$build/runs.log"
-  if [ -n "$deb" ]; then
+  if [ -n "$package" ]; then
     tests/lintian_test.sh "$build" "$deb" >"$build/lintian.log" 2>&1 || {
       cat "$build/lintian.log"
       echo "cross_test: the $deb package failed its check" >&2
