@@ -80,6 +80,21 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LORVEX_HOME_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package holds the target's program: its architecture is
+# Debian's name for the target (armhf, arm64), not the build machine's.
+# dpkg-shlibdeps finds its dependencies among the target's libraries
+# (libc6:armhf and the like, installed beside the build machine's own).
+if(CMAKE_CROSSCOMPILING)
+  find_program(LORVEX_DPKG_ARCHITECTURE dpkg-architecture)
+  if(LORVEX_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND ${LORVEX_DPKG_ARCHITECTURE} -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(WARNING "No Debian architecture found for ${CMAKE_LIBRARY_ARCHITECTURE} (dpkg-architecture, "
+                    "from dpkg-dev): a .deb of this build would be marked for the build machine's")
+  endif()
+endif()
 # The long description; CPack puts the summary before it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "lorvex reads the timing file that a datalogger writes to its SD card and
 writes a plain ASCII file in which every data record has become one line

@@ -22,12 +22,13 @@
 // those few go on to the 128-bit path.
 //
 // 128-bit path, 1e-4 <= |v| < 1e17 (p in [0, 20], e in [-66, 4]): m * 10^p is
-// below 2^53 * 10^20 < 2^120, so it is held exactly in an unsigned 128-bit
-// integer, and N = (m * 10^p + 2^(-e-1)) >> -e is exact. floor(log10 |v|) is
-// estimated from the binary exponent, one too low at worst, and corrected by
-// checking the integer part of |v| * 10^p against 10^17, which is exact too
-// (the first try may use p = 21: still below 2^123). Nothing is rounded by
-// floating point.
+// below 2^53 * 10^20 < 2^120, so it is held exactly in a uint128 (the
+// compiler's 128-bit type, or two 64-bit halves where it has none: exact
+// modulo 2^128 either way), and N = (m * 10^p + 2^(-e-1)) >> -e is exact.
+// floor(log10 |v|) is estimated from the binary exponent, one too low at
+// worst, and corrected by checking the integer part of |v| * 10^p against
+// 10^17, which is exact too (the first try may use p = 21: still below
+// 2^123). Nothing is rounded by floating point.
 //
 // Quotient path, the double q = n / d of integers with |n| <= 2^35: with
 // x = n / d exactly, the 17-digit value of q lies within
@@ -53,8 +54,6 @@ using number_text_detail::eight_digits;
 
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
-
 // Powers of ten: 10^0 .. 10^19 fit 64 bits, 10^0 .. 10^21 are kept in 128.
 template <typename T, std::size_t Size>
 struct pow10_table {
@@ -66,7 +65,7 @@ struct pow10_table {
   constexpr T operator[](int i) const { return v[i]; }
 };
 constexpr pow10_table<std::uint64_t, 20> pow10_u64;
-constexpr pow10_table<u128, 22> pow10_u128;
+constexpr pow10_table<uint128, 22> pow10_u128;
 
 constexpr std::uint64_t e17 = pow10_u64[17];
 
@@ -315,9 +314,9 @@ void fraction_digits(std::uint64_t f, int bits, leading_digits& digits) {
   std::uint32_t limbs[34];
   const int count = (bits + 31) / 32;
   std::memset(limbs, 0, sizeof limbs);
-  const u128 scaled = u128{f} << (32 * count - bits);  // < 2^53 * 2^31
+  const uint128 scaled = uint128{f} << (32 * count - bits);  // < 2^53 * 2^31
   for (int i = 0; i < 3 && count - 1 - i >= 0; ++i) {
-    limbs[count - 1 - i] = static_cast<std::uint32_t>(scaled >> (32 * i));
+    limbs[count - 1 - i] = static_cast<std::uint32_t>((scaled >> (32 * i)).low());
   }
   int low = count - 1;  // lowest limb that may be nonzero
   while (!digits.full()) {
@@ -349,14 +348,13 @@ void fraction_digits(std::uint64_t f, int bits, leading_digits& digits) {
   // the estimate is exact over this path's range of binary exponents.
   const int k = ((b.e + 52) * 78913) >> 18;
   int p = 16 - k;  // in [0, 21]
-  u128 t = u128{b.m} * pow10_u128[p];
-  const u128 int_part = b.e >= 0 ? t << b.e : t >> -b.e;
+  uint128 t = uint128{b.m} * pow10_u128[p];
+  const uint128 int_part = b.e >= 0 ? t << b.e : t >> -b.e;
   if (int_part >= e17) {
     --p;
-    t = u128{b.m} * pow10_u128[p];
+    t = uint128{b.m} * pow10_u128[p];
   }
-  const std::uint64_t n = b.e >= 0 ? static_cast<std::uint64_t>(t << b.e)
-                                   : static_cast<std::uint64_t>((t + (u128{1} << (-b.e - 1))) >> -b.e);
+  const std::uint64_t n = b.e >= 0 ? (t << b.e).low() : ((t + (uint128{1} << (-b.e - 1))) >> -b.e).low();
   return write_rounded(negative, n, p, out);
 }
 
@@ -398,11 +396,13 @@ quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
     // floor(x / D) = floor(x * m / 2^(N + l)) for every x < 2^N, with
     // l = ceil(log2 D) and m = floor(2^(N + l) / D) + 1 (Granlund and
     // Montgomery). Here x = 2a + divisor < 2^47 and D = 2 divisor <= 2^32;
-    // N is raised, where l is small, so that N + l >= 64.
+    // N is raised, where l is small, so that N + l >= 64. As D > 2^(l-1)
+    // (or D = 2^l), m <= 2^(N+1) + 1 < 2^64: the quotient's low half is all
+    // of it.
     const std::uint64_t two_d = 2 * q.divisor;
     const int l = static_cast<int>(std::bit_width(two_d - 1));
     const int n = l >= 17 ? 47 : 64 - l;
-    q.reciprocal = static_cast<std::uint64_t>((u128{1} << (n + l)) / two_d) + 1;
+    q.reciprocal = ((uint128{1} << (n + l)) / two_d).low() + 1;
     q.shift = n + l - 64;
   }
   return q;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "base/uint128.h"
 
 namespace lorvex {
 
@@ -82,7 +83,6 @@ inline std::uint64_t eight_digits(std::uint64_t n) {
 
 // Defined here so that the per-value loop of a record line inlines it.
 inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out) {
-  __extension__ typedef unsigned __int128 u128;
   // The sign of the quotient, and a = |v| * factor < 2^45, without a branch.
   const std::int64_t signed_v = (v ^ q.sign) - q.sign;
   const std::int64_t negative = signed_v >> 63;
@@ -91,7 +91,7 @@ inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out) 
     // k = floor((2a + divisor) / (2 divisor)): a / divisor rounded half up,
     // unless that division is exact, which makes it a tie.
     const std::uint64_t x = 2 * k + q.divisor;
-    k = static_cast<std::uint64_t>((static_cast<u128>(x) * q.reciprocal) >> 64) >> q.shift;
+    k = uint128::product(x, q.reciprocal).high() >> q.shift;
     if (x == k * 2 * q.divisor) return number_text_detail::format_quotient_by_double(v, q, out);
   }
   if (k >= q.limit) return number_text_detail::format_quotient_by_double(v, q, out);

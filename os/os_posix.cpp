@@ -40,6 +40,11 @@ argument_list start_process(int argc, char** argv) {
 // ---------------------------------------------------------------------------
 // Files
 
+// Inputs past 4 GiB open, and the same-file check compares 64-bit inode
+// numbers, on 32-bit targets too: the build asks for 64-bit file calls
+// (_FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "32-bit file offsets or inode numbers");
+
 file open_input(const char* name) {
   const int fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return no_file;

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # The .deb that cpack makes from this build passes lintian: no error, no
-# warning, and no hardening tag among the informational ones.
+# warning, and no hardening tag among the informational ones. It is named
+# and marked for ARCH (default: this machine's; armhf or arm64 for a cross
+# build) and depends on that architecture's C library, as dpkg-shlibdeps
+# found it.
+#
+#   lintian_test.sh BUILD [ARCH]
 set -euo pipefail
 build=$1
 for tool in lintian dpkg-deb; do
@@ -9,6 +14,7 @@ for tool in lintian dpkg-deb; do
     exit 77
   fi
 done
+arch=${2:-$(dpkg --print-architecture)}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
@@ -19,5 +25,17 @@ echo "lintian $(basename "$deb"):"
 echo "${report:-(nothing to report)}"
 if grep -qE '^[EW]: |hardening' <<<"$report"; then
   echo "lintian reports errors, warnings or hardening tags"
+  exit 1
+fi
+marked=$(dpkg-deb -f "$deb" Architecture)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Architecture: $marked"
+echo "Depends: $depends"
+if [[ $(basename "$deb") != lorvex_*_"$arch".deb || $marked != "$arch" ]]; then
+  echo "the package is not named and marked for $arch"
+  exit 1
+fi
+if ! grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends"; then
+  echo "no dependency on the C library"
   exit 1
 fi

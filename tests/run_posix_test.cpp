@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,28 @@ TEST(Run, OutputLinkedToTheInputIsRefused) {
   EXPECT_EQ(r.status, 254);
   EXPECT_BYTES(r.console, start_line("in", "soft") + "Can not write soft\r\n");
   EXPECT_EQ(read_file(dir.path("in")), road_input);
+}
+
+// An input past 4 GiB, sparse: a record at its start, then zero bytes. It
+// opens and converts to its 31st line of zero bytes (each 1199 bytes long),
+// and the same-file check tells it from another file and knows it under
+// another name. tests/cross_runs.py runs the same files on 32-bit targets.
+TEST(Run, InputPastFourGiB) {
+  test::temp_dir dir;
+  const std::uintmax_t size = (std::uintmax_t{4} << 30) + 65536;
+  write_file(dir.path("big"), road_input);
+  std::filesystem::resize_file(dir.path("big"), size);
+  std::filesystem::create_hard_link(dir.path("big"), dir.path("hard"));
+  const auto r = run_lorvex({"-q", "big", "out"}, {.cwd = dir.dir});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_BYTES(r.console, start_line("big", "out"));
+  EXPECT_BYTES(mask_stamp(read_file(dir.path("out"))), test::expected_header() + test::road_output);
+  for (const char* out : {"big", "hard"}) {
+    const auto refused = run_lorvex({"-q", "big", out}, {.cwd = dir.dir});
+    EXPECT_EQ(refused.status, 254) << out;
+    EXPECT_BYTES(refused.console, start_line("big", out) + "Can not write " + out + "\r\n");
+    EXPECT_EQ(std::filesystem::file_size(dir.path("big")), size);
+  }
 }
 
 // Environment that makes read() fail with EIO once budget bytes of the
