@@ -7,7 +7,9 @@
 # (/usr/src/googletest); the tests that start the executable are left out of
 # the unit suite. Instead tests/cross_runs.py runs each target's program on
 # the samples, generated files, the failure paths and an input past 4 GiB,
-# and compares every byte with a native build. The ARM targets are built
+# and compares every byte with a native build: the program as it is, and at
+# every level of vector kernels the target has (tests/lorvex_at_level; on
+# aarch64 NEON and the scalar code). The ARM targets are built
 # with their presets (arm64, armhf), and their .deb packages are made and
 # checked with lintian (tests/lintian_test.sh).
 #
@@ -35,9 +37,9 @@ gtest_source=/usr/src/googletest
 # and Debian architecture (package: whether it is made and checked).
 describe() {
   case $1 in
-    aarch64) triplet=aarch64-linux-gnu emulator=qemu-aarch64 deb=arm64 ;;
-    armhf) triplet=arm-linux-gnueabihf emulator=qemu-arm deb=armhf ;;
-    s390x) triplet=s390x-linux-gnu emulator=qemu-s390x deb= ;;
+    aarch64) triplet=aarch64-linux-gnu emulator=qemu-aarch64 deb=arm64 levels="neon scalar" ;;
+    armhf) triplet=arm-linux-gnueabihf emulator=qemu-arm deb=armhf levels= ;;
+    s390x) triplet=s390x-linux-gnu emulator=qemu-s390x deb= levels= ;;
     *)
       echo "cross_test: unknown target $1 (aarch64, armhf, s390x)" >&2
       exit 2
@@ -93,7 +95,7 @@ for t in $targets; do
   fi
   # GoogleTest's own build warns; its output is shown only on a failure.
   if ! { cmake -S . -B "$build" "${configure[@]}" -Wno-dev -DLORVEX_GOOGLETEST_SOURCE="$gtest_source" &&
-    cmake --build "$build" -j2 --target lorvex_tests; } >"$log" 2>&1; then
+    cmake --build "$build" -j2 --target lorvex_tests lorvex_at_level; } >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "cross_test: the $t build failed (log: $log)" >&2
     exit 1
@@ -112,6 +114,15 @@ for t in $targets; do
     exit 1
   }
   sed 's/^/   whole runs: /' "$build/runs.log"
+  for level in $levels; do
+    python3 tests/cross_runs.py --reference "$reference" -- "$emulator" -L "/usr/$triplet" \
+      -E "LD_LIBRARY_PATH=/usr/$triplet/lib" "$build/tests/lorvex_at_level" "$level" >"$build/runs-$level.log" 2>&1 || {
+      cat "$build/runs-$level.log"
+      echo "cross_test: $t whole runs at the level $level differ from $reference" >&2
+      exit 1
+    }
+    sed "s/^/   whole runs at $level: /" "$build/runs-$level.log"
+  done
   if [ -n "$package" ]; then
     tests/lintian_test.sh "$build" "$deb" >"$build/lintian.log" 2>&1 || {
       cat "$build/lintian.log"
