@@ -70,7 +70,10 @@ namespace number_text_detail {
 // first digit in the lowest byte: split into lanes of four, two and one
 // digit by multiplications that stay within each lane.
 inline std::uint64_t eight_digits(std::uint64_t n) {
-  std::uint64_t x = (n / 10000) | ((n % 10000) << 32);
+  // n < 10^8 fits 32 bits: a 32-bit processor divides that by a constant
+  // with one multiplication, a 64-bit number through the C runtime.
+  const auto m = static_cast<std::uint32_t>(n);
+  std::uint64_t x = (m / 10000) | (std::uint64_t{m % 10000} << 32);
   const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
   x = hundreds | ((x - hundreds * 100) << 16);
   const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Fu;

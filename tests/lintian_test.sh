@@ -3,7 +3,7 @@
 # warning, and no hardening tag among the informational ones. It is named
 # and marked for ARCH (default: this machine's; armhf or arm64 for a cross
 # build) and depends on that architecture's C library, as dpkg-shlibdeps
-# found it.
+# found it, and does not depend on the C++ runtime library.
 #
 #   lintian_test.sh BUILD [ARCH]
 set -euo pipefail
@@ -37,5 +37,13 @@ if [[ $(basename "$deb") != lorvex_*_"$arch".deb || $marked != "$arch" ]]; then
 fi
 if ! grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends"; then
   echo "no dependency on the C library"
+  exit 1
+fi
+# The program needs the C library and the compiler's support library only:
+# a call into the C++ runtime (an exception a library function may throw,
+# a guarded static) would add libstdc++ to every install and to the start
+# of every run.
+if grep -q 'libstdc++' <<<"$depends"; then
+  echo "the program depends on the C++ runtime library"
   exit 1
 fi
