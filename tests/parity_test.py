@@ -132,7 +132,17 @@ class Runner:
                                   (self.windows, self.windows_stamp, windows_args or args)):
             if before:
                 before()
-            results.append(self.run(command, stamp, a, folder, output, env))
+            result = self.run(command, stamp, a, folder, output, env)
+            if command is self.windows and result[0] not in (0, 254, 255) and not result[1]:
+                # A status lorvex never gives and not a byte of console text: Wine did
+                # not start the program (seen now and then on a loaded machine). Once
+                # more; a program that fails so every time still fails here.
+                print("note: %s %s under Wine gave status %d and no console text; run again"
+                      % (name, " ".join(a), result[0]), file=sys.stderr)
+                if before:
+                    before()
+                result = self.run(command, stamp, a, folder, output, env)
+            results.append(result)
         (ns, nc, nf), (ws, wc, wf) = results
         if windows_args:  # the same run under the platform's own spelling of a name
             for n, w in zip(args, windows_args):
