@@ -1,7 +1,5 @@
 #include "scan/line_scan.h"
 
-#include <cstring>
-
 #include "base/byte_classes.h"
 #include "base/hex_number.h"
 

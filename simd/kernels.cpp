@@ -30,8 +30,6 @@ std::size_t copy_to_line_end_scalar(const unsigned char* src, std::size_t reach,
 
 char line_kind_scalar(const char* line) { return *skip_white(line); }
 
-bool scan_head_scalar(const char*, scanned_line&) { return false; }
-
 int scan_value_list_scalar(const char* line, std::int32_t offset, std::int32_t* values, int max_values) {
   const char* p = line + offset;
   int count = 0;
@@ -45,7 +43,7 @@ const kernels scalar_kernels = {"scalar",
                                 "",
                                 copy_to_line_end_scalar,
                                 line_kind_scalar,
-                                scan_head_scalar,
+                                stepwise_head,
                                 scan_value_list_scalar,
                                 plain_lines_scalar,
                                 nullptr};
@@ -112,6 +110,8 @@ const bool chosen = [] {
 }();
 
 }  // namespace
+
+bool stepwise_head(const char*, scanned_line&) { return false; }
 
 std::span<const kernels* const> all_kernels() { return tables; }
 

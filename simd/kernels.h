@@ -90,6 +90,10 @@ struct kernels {
   char* (*quotient_list)(const std::int32_t* values, int count, const list_scale& s, char* out, int* done);
 };
 
+// The scan_head of a table that leaves every head to the stepwise scan:
+// returns false, s unchanged.
+bool stepwise_head(const char* line, scanned_line& s);
+
 // The tables of this build, the scalar one first and the best last: on
 // x86-64 SSE2, AVX2 and AVX-512 (with VBMI and VBMI2), on aarch64 NEON.
 std::span<const kernels* const> all_kernels();

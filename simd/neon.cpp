@@ -22,18 +22,13 @@
 #include "simd/value_list.h"
 
 namespace lorvex::simd {
-namespace {
-
-bool scan_head_stepwise(const char*, scanned_line&) { return false; }
-
-}  // namespace
 
 extern const kernels neon_kernels;
 const kernels neon_kernels = {"neon",
                               "",
                               copy_to_line_end<neon::block>,
                               line_kind<neon::block>,
-                              scan_head_stepwise,
+                              stepwise_head,
                               scan_value_list<value_runs_by_windows<neon::block>>,
                               plain_lines<neon::block>,
                               quotient_list<neon::block, lay_out_pieces<neon::block>>};

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/byte_classes.h"
+#include "simd/value_list.h"
 
 namespace lorvex::simd::neon {
 namespace {
@@ -155,11 +156,6 @@ template <int n>
 // lookups of 64): 0x10 and its value for a digit, 0x40 for white space, 0
 // for any other byte and for the bytes from 0x80 on, which no lookup
 // reaches.
-struct list_masks {
-  std::uint64_t digit;
-  std::uint64_t white;
-};
-
 constexpr struct byte_class_table {
   std::uint8_t value[128];
   constexpr byte_class_table() : value() {
@@ -184,26 +180,12 @@ constexpr struct byte_class_table {
 }
 
 // The digit value of each byte that is a hexadecimal digit, and the bytes
-// that are not (0xFF), by one table lookup of the 64 bytes from '0' on:
-// 0x10 and the value for a digit, 0 for any other byte and past the table.
-struct digit_bytes {
-  block nibbles;
-  block other;
-};
-
-constexpr struct digit_lookup_table {
-  std::uint8_t value[64];
-  constexpr digit_lookup_table() : value() {
-    for (int i = 0; i < 64; ++i) {
-      const auto c = static_cast<unsigned char>('0' + i);
-      value[i] = static_cast<std::uint8_t>(hex_digit(c) ? 0x10 | hex_value(c) : 0);
-    }
-  }
-} digit_lookup;
-
-[[gnu::always_inline]] inline digit_bytes digits_of(const block& w) {
-  const uint8x16x4_t table = vld1q_u8_x4(digit_lookup.value);
-  digit_bytes d;
+// that are not (0xFF), by one lookup of the 64 classes from '0' on, among
+// which there is no white space: 0x10 and the value for a digit, 0 for any
+// other byte and past them.
+[[gnu::always_inline]] inline digit_bytes<block> digits_of(const block& w) {
+  const uint8x16x4_t table = vld1q_u8_x4(byte_classes.value + '0');
+  digit_bytes<block> d;
   for (int i = 0; i < 4; ++i) {
     const uint8x16_t v = vqtbl4q_u8(table, vsubq_u8(w.r[i], vdupq_n_u8('0')));
     d.nibbles.r[i] = vandq_u8(v, vdupq_n_u8(0x0F));

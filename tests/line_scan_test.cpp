@@ -34,7 +34,8 @@ scanned_line earlier_scan() {
 
 using test::runnable_kernels;
 
-bool is_scalar(const simd::kernels* k) { return k == runnable_kernels().front(); }
+// The scalar kernels, the reference: the first table of every build.
+const simd::kernels* const scalar = simd::all_kernels().front();
 
 // Scans line into s with the kernels of k.
 void scan_line_with(const simd::kernels* k, const char* line, scanned_line& s) {
@@ -214,7 +215,7 @@ TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
       if (want_bytes + line.size() > n) break;
       std::string read = line;
       if (read.size() >= 2 && read[read.size() - 2] == '\r') read.erase(read.size() - 2, 1);
-      const char kind = runnable_kernels().front()->line_kind(line_buffer(read).get());
+      const char kind = scalar->line_kind(line_buffer(read).get());
       if (kind == '#') {
         comment = read.substr(0, read.size() - 1);
         comment_is_short = line.size() <= 64 && read.find('\0') == std::string::npos;
@@ -239,7 +240,7 @@ TEST(LineScan, PlainLinesAreThoseOfNoOtherKind) {
         ASSERT_EQ(got.comment_bytes, lines[got.lines].size()) << label;
         ASSERT_TRUE(comment_is_short) << label;
       }
-      if (!is_scalar(k) && all_short) {
+      if (k != scalar && all_short) {
         ASSERT_EQ(got.lines, want_lines) << label;
         ASSERT_EQ(got.comment_bytes != 0, comment.has_value() && comment_is_short) << label;
       }
@@ -279,7 +280,7 @@ TEST(LineScan, HeadIsTheSameAtEveryLevel) {
     const line_buffer buffer(line);
     scanned_line want = earlier_scan();
     want.kind = 0;
-    scan_line_with(runnable_kernels().front(), buffer.get(), want);
+    scan_line_with(scalar, buffer.get(), want);
     for (const simd::kernels* k : runnable_kernels()) {
       const std::string label = test::visible(line) + " " + k->name;
       scanned_line got = earlier_scan();
