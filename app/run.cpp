@@ -11,6 +11,7 @@
 #include "convert/comment.h"
 #include "convert/record.h"
 #include "os/os.h"
+#include "scan/indexed_line.h"
 #include "scan/line_reader.h"
 #include "scan/line_scan.h"
 
@@ -47,11 +48,44 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
   std::int32_t non_record_run = 0;
   line_number number;
   text_output* const trace = opt.quiet != 0 ? nullptr : &console;
-  const bool count_plain_lines = trace == nullptr && opt.debug_level == 0;
+  const bool add_trailer = opt.add_trailer != 0;
 
   while (!out.failed && !in.ended && non_record_run <= non_record_limit) {
+    // The next line, taken apart where it lies when stage one indexed it
+    // and it is of a form the index settles; a traced run shows the line
+    // scan's findings of every other line, so it takes only records so.
+    indexed_line l;
+    const indexed_kind k = next_indexed_line(in, trace != nullptr, l);
     if (opt.debug_level != 0 && key_pending()) break;
     if (trace != nullptr) trace_line_header(console, number);
+    switch (k) {
+      case indexed_kind::record: {
+        in.pos = l.end;
+        non_record_run = 0;
+        const record_fields r = fields_of(l);
+        if (trace != nullptr) {
+          fill_scanned_line(l, s);
+          trace_scan(console, s);
+          trace_header_fields(console, r);
+        }
+        convert_record(out, r, l.values, l.value_count, seq, forms, add_trailer, trace);
+        continue;
+      }
+      case indexed_kind::comment:
+        in.pos = l.end;
+        non_record_run = 0;
+        copy_comment_line(out, l.text, true);
+        continue;
+      case indexed_kind::plain:
+        in.pos = l.end;
+        ++non_record_run;
+        continue;
+      case indexed_kind::none:
+      case indexed_kind::per_line:
+        break;
+    }
+
+    // Any other line: read into the line buffer and scanned there.
     if (!read_line(in, line)) break;
     if (trace != nullptr) {
       s.kind = 0;
@@ -70,22 +104,11 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
       case '*':
         non_record_run = 0;
         if (trace != nullptr) trace_header_fields(console, record_fields_of(s));
-        convert_data_record(out, s, line, seq, forms, opt.add_trailer != 0, trace);
+        convert_data_record(out, s, line, seq, forms, add_trailer, trace);
         break;
       default:
         ++non_record_run;
         break;
-    }
-    // Without a trace or a key poll, a line that is neither a data record
-    // nor a comment only counts, and such lines come in runs: those at the
-    // reading point are counted at once, with the short comments between
-    // them. Past the limit they change nothing, the run ends all the same.
-    while (count_plain_lines) {
-      std::string_view comment;
-      non_record_run += static_cast<std::int32_t>(skip_plain_lines(in, comment));
-      if (comment.empty() || non_record_run > non_record_limit || out.failed) break;
-      non_record_run = 0;
-      copy_comment_line(out, comment, true);
     }
   }
   release_keyboard();

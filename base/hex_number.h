@@ -6,9 +6,11 @@
 //
 // Internal linkage, as the byte classes: the vector units take the list
 // step for the rare forms.
+#include <cstddef>
 #include <cstdint>
 
 #include "base/byte_classes.h"
+#include "base/byte_order.h"
 
 namespace lorvex {
 namespace {
@@ -57,6 +59,20 @@ inline const char* hex_number(const char* p, std::int32_t* value) {
 inline const char* list_step(const char* p, std::int32_t* value) {
   p = hex_number(p, value);
   return p != nullptr ? skip_white(p) : nullptr;
+}
+
+// The low 32 bits of a run of length hexadecimal digits that ends just
+// before end: its last eight digits, from the word that ends with them
+// (the 8 bytes before end must be readable), the nibbles joined without a
+// loop.
+inline std::uint32_t hex_run_value(const char* end, std::size_t length) {
+  std::uint64_t x = load_le64(end - 8);  // the last digit in the top byte
+  if (length < 8) x &= ~std::uint64_t{0} << (8 * (8 - length));
+  x = (x & 0x0F0F0F0F0F0F0F0Fu) + ((x >> 6) & 0x0101010101010101u) * 9;
+  x = __builtin_bswap64(x);  // the last digit in the lowest byte
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFu;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
+  return static_cast<std::uint32_t>(x | (x >> 16));
 }
 
 }  // namespace

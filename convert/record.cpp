@@ -49,6 +49,16 @@ void write_output_header(text_output& out) {
 void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,
                          clock_forms& forms, bool add_trailer, text_output* echo) {
   const record_fields r = record_fields_of(s);
+  // The list is scanned first, so that the room of the whole record line
+  // is known before any of it is written.
+  std::int32_t values[max_list_values];
+  const int count =
+      r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
+  convert_record(out, r, values, count, seq, forms, add_trailer, echo);
+}
+
+void convert_record(text_output& out, const record_fields& r, const std::int32_t* values, int count,
+                    sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo) {
 
   // The id as two words, the bytes from its zero on cleared, compared with
   // the previous one.
@@ -76,12 +86,6 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   }
   const double period = r.ticks / static_cast<double>(r.clock_khz);
   const double rate = r.count / period;
-
-  // The list is scanned first, so that the room of the whole record line
-  // is known before any of it is written.
-  std::int32_t values[max_list_values];
-  const int count =
-      r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
 
   // Each piece is formatted straight into the output buffer; the console
   // echo, when tracing, copies it from there.

@@ -42,4 +42,9 @@ void write_output_header(text_output& out);
 void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,
                          clock_forms& forms, bool add_trailer, text_output* echo);
 
+// The same for a record whose value list is scanned already: its count
+// values (at most max_list_values).
+void convert_record(text_output& out, const record_fields& r, const std::int32_t* values, int count,
+                    sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo);
+
 }  // namespace lorvex

@@ -19,7 +19,7 @@ bool refill(input_file& in) {
       start = 1;
       in.held_cr = false;
     }
-    std::ptrdiff_t n = os::read(in.fd, in.block.get() + start, input_block_size);
+    std::ptrdiff_t n = os::read(in.fd, in.block + start, input_block_size);
     if (n < 0) {
       in.failed = true;
       n = 0;
@@ -27,9 +27,9 @@ bool refill(input_file& in) {
     if (n == 0) in.source_done = true;
     std::size_t len = start + static_cast<std::size_t>(n);
     if (n > 0) {
-      const void* eof = std::memchr(in.block.get() + start, 0x1A, static_cast<std::size_t>(n));
+      const void* eof = std::memchr(in.block + start, 0x1A, static_cast<std::size_t>(n));
       if (eof != nullptr) {
-        len = static_cast<std::size_t>(static_cast<const unsigned char*>(eof) - in.block.get());
+        len = static_cast<std::size_t>(static_cast<const unsigned char*>(eof) - in.block);
         if (!in.is_device) in.source_done = true;
       }
     }
@@ -39,6 +39,10 @@ bool refill(input_file& in) {
     }
     in.pos = 0;
     in.len = len;
+    in.next_line = 1;
+    const auto index_block = simd::active_kernels().index_block;
+    in.indexed = index_block != nullptr;
+    if (in.indexed) index_block(in.block, len, in.index[0]);
     if (len > 0) return true;
   }
   return false;
@@ -51,6 +55,8 @@ void attach_input(input_file& in, os::file fd) {
   in.is_device = os::is_char_device(fd);
   in.ended = in.failed = in.source_done = in.held_cr = false;
   in.pos = in.len = 0;
+  in.indexed = false;
+  in.next_line = 1;
 }
 
 bool read_first_block(input_file& in) {
@@ -67,7 +73,7 @@ bool read_line(input_file& in, char* line) {
       if (in.failed) return false;  // what a read error cut short is no line
       break;
     }
-    const unsigned char* src = in.block.get() + in.pos;
+    const unsigned char* src = in.block + in.pos;
     const std::size_t avail = in.len - in.pos;
     const std::size_t want = line_max - n;
     // A CR LF is one character: the LF may lie one byte further. The bytes
@@ -92,20 +98,6 @@ bool read_line(input_file& in, char* line) {
   if (n == 0) return false;
   line[n] = '\0';
   return true;
-}
-
-std::size_t skip_plain_lines(input_file& in, std::string_view& comment) {
-  comment = {};
-  // Most often a data record follows: the first byte tells.
-  if (in.block[in.pos] == '*') return 0;
-  const simd::plain_lines_found found =
-      simd::active_kernels().plain_lines(in.block.get() + in.pos, in.len - in.pos);
-  in.pos += found.bytes;
-  if (found.comment_bytes != 0) {
-    comment = {reinterpret_cast<const char*>(in.block.get() + in.pos), found.comment_text};
-    in.pos += found.comment_bytes;
-  }
-  return found.lines;
 }
 
 }  // namespace lorvex

@@ -11,12 +11,17 @@
 #include "base/heap_array.h"
 #include "os/os.h"
 #include "scan/line_scan.h"
+#include "simd/block_index.h"
 
 namespace lorvex {
 
 inline constexpr std::size_t line_buffer_size = 1200;
 inline constexpr std::size_t line_max = line_buffer_size - 1;
 inline constexpr std::size_t input_block_size = std::size_t{128} * 1024;
+static_assert(input_block_size + 1 <= simd::index_block_max);
+
+// Zero bytes before the block, which stage one may read.
+inline constexpr std::size_t block_front = 16;
 
 struct input_file {
   os::file fd = os::no_file;
@@ -30,7 +35,14 @@ struct input_file {
   // + room for a held CR, and for the whole blocks in which a line is
   // copied out. Allocated once with the reader, never on the stack: the
   // program runs with a small stack.
-  heap_array<unsigned char> block = allocate_array<unsigned char>(input_block_size + 1 + line_padding);
+  heap_array<unsigned char> storage =
+      allocate_array<unsigned char>(block_front + input_block_size + 1 + line_padding);
+  unsigned char* block = storage.get() + block_front;
+  // Stage one's index of the block (when the kernels of the run have
+  // one), and the entry of the next line end in it.
+  heap_array<simd::block_index> index = allocate_array<simd::block_index>(1);
+  bool indexed = false;
+  std::size_t next_line = 1;
 };
 
 // Prepares in for reading the open file fd.
@@ -51,15 +63,8 @@ bool read_first_block(input_file& in);
 // or at the length limit.
 bool read_line(input_file& in, char* line);
 
-// Passes over the lines at the reading point that read_line would take
-// whole from the block read so far and whose kind is neither a data
-// record nor a comment, and returns how many it passed. When the line
-// after them is a comment of at most 64 bytes with its line end, without
-// a zero byte, it may be passed too: comment is then its text without the
-// line end, in the block (64 bytes readable from its start) until the
-// next read; otherwise comment is empty. It may pass fewer lines than
-// there are, and none at the scalar level: the caller reads the rest with
-// read_line.
-std::size_t skip_plain_lines(input_file& in, std::string_view& comment);
+// Each block read is indexed by stage one when the kernels of the run
+// have it (in.indexed): scan/indexed_line.h takes the lines that lie whole
+// in it apart there, and read_line the others.
 
 }  // namespace lorvex

@@ -18,8 +18,8 @@ LORVEX_TARGET_BEGIN(LORVEX_AVX2_FEATURES)
 #include "simd/avx2.h"
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
+#include "simd/line_index.h"
 #include "simd/list_text.h"
-#include "simd/plain_lines.h"
 #include "simd/value_list.h"
 
 namespace lorvex::simd {
@@ -31,7 +31,7 @@ const kernels avx2_kernels = {"avx2",
                               line_kind<avx2::block>,
                               scan_head<avx2::block>,
                               scan_value_list<value_runs_by_windows<avx2::block>>,
-                              plain_lines<avx2::block>,
+                              index_block<avx2::block>,
                               quotient_list<avx2::block, lay_out_pieces<avx2::block>>};
 
 }  // namespace lorvex::simd

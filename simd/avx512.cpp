@@ -26,12 +26,12 @@
 LORVEX_TARGET_BEGIN(LORVEX_AVX512_FEATURES)
 
 #include "simd/avx512.h"
+#include "simd/avx512_line_index.h"
 #include "simd/avx512_list_text.h"
 #include "simd/avx512_value_runs.h"
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
 #include "simd/list_text.h"
-#include "simd/plain_lines.h"
 #include "simd/value_list.h"
 
 namespace lorvex::simd {
@@ -43,7 +43,7 @@ const kernels avx512_kernels = {"avx512",
                                 line_kind<avx512::block>,
                                 scan_head<avx512::block>,
                                 scan_value_list<avx512_value_runs>,
-                                plain_lines<avx512::block>,
+                                avx512_index_block,
                                 quotient_list<avx512::block, avx512_pieces>};
 
 }  // namespace lorvex::simd

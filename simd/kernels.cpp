@@ -37,15 +37,13 @@ int scan_value_list_scalar(const char* line, std::int32_t offset, std::int32_t* 
   return count;
 }
 
-plain_lines_found plain_lines_scalar(const unsigned char*, std::size_t) { return {}; }
-
 const kernels scalar_kernels = {"scalar",
                                 "",
                                 copy_to_line_end_scalar,
                                 line_kind_scalar,
                                 stepwise_head,
                                 scan_value_list_scalar,
-                                plain_lines_scalar,
+                                nullptr,
                                 nullptr};
 
 const kernels* const tables[] = {

@@ -27,13 +27,7 @@ inline constexpr std::size_t line_padding = 64;
 // least two characters of a line of at most 1199.
 inline constexpr int max_list_values = 600;
 
-// The plain lines at the start of a text (see plain_lines).
-struct plain_lines_found {
-  std::size_t lines = 0;          // how many
-  std::size_t bytes = 0;          // the bytes they take
-  std::size_t comment_text = 0;   // the comment after them: its text without the line end, 0 for none
-  std::size_t comment_bytes = 0;  // ... and its bytes with the line end
-};
+struct block_index;
 
 // A list value v is written as the double v * scale / d (quotient_form):
 // its thousandths are |v| * factor / divisor, rounded, with factor and
@@ -72,15 +66,11 @@ struct kernels {
   // The value-list scan from offset, as scan_value_list.
   int (*scan_value_list)(const char* line, std::int32_t offset, std::int32_t* values, int max_values);
 
-  // The whole lines at the start of text (each ending in a LF within its n
-  // bytes) whose first byte that is not white space is neither '*' nor
-  // '#': blank lines and other text, which a quiet run only counts. When
-  // the line after them is a comment of at most 64 bytes with its line
-  // end, without a zero byte, it is described too. The count may stop
-  // short of the last such line, and a comment may go unreported; at the
-  // scalar level the count is 0. Reads whole 64-byte blocks: up to 63
-  // bytes past n.
-  plain_lines_found (*plain_lines)(const unsigned char* text, std::size_t n);
+  // Stage one over an input block text[0, n), n at most index_block_max:
+  // its line ends, and the bits and values that stage two takes records
+  // apart with (block_index.h). Reads up to 63 bytes past n and 7 before
+  // text. Null at the scalar level, which reads every line by itself.
+  void (*index_block)(const unsigned char* text, std::size_t n, block_index& index);
 
   // Writes ", " and the text of each value, as format_quotient does, in
   // groups of list_group values, until a group holds a value it cannot

@@ -43,8 +43,7 @@ struct head_masks {
   return at < 64 ? mask >> at : 0;
 }
 
-// The low 32 bits of the hexadecimal digits line[start, end): their last
-// eight, from the word that ends with them when the line holds one.
+// The low 32 bits of the hexadecimal digits line[start, end).
 [[gnu::always_inline]] inline std::uint32_t run_value(const char* line, std::size_t start, std::size_t end) {
   if (end < 8) {
     std::uint32_t v = 0;
@@ -52,14 +51,7 @@ struct head_masks {
       v = v * 16u + static_cast<std::uint32_t>(hex_value(static_cast<unsigned char>(line[i])));
     return v;
   }
-  std::uint64_t x = load_le64(line + end - 8);  // the last digit in the top byte
-  const std::size_t length = end - start;
-  if (length < 8) x &= ~std::uint64_t{0} << (8 * (8 - length));
-  x = (x & 0x0F0F0F0F0F0F0F0Fu) + ((x >> 6) & 0x0101010101010101u) * 9;
-  x = __builtin_bswap64(x);  // the last digit in the lowest byte
-  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFu;
-  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
-  return static_cast<std::uint32_t>(x | (x >> 16));
+  return hex_run_value(line + end, end - start);
 }
 
 // The line grammar over the masks: kind, id and the three header fields

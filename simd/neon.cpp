@@ -16,9 +16,9 @@
 #include "simd/kernels.h"
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
+#include "simd/line_index.h"
 #include "simd/list_text.h"
 #include "simd/neon.h"
-#include "simd/plain_lines.h"
 #include "simd/value_list.h"
 
 namespace lorvex::simd {
@@ -30,7 +30,7 @@ const kernels neon_kernels = {"neon",
                               line_kind<neon::block>,
                               stepwise_head,
                               scan_value_list<value_runs_by_windows<neon::block>>,
-                              plain_lines<neon::block>,
+                              index_block<neon::block>,
                               quotient_list<neon::block, lay_out_pieces<neon::block>>};
 
 }  // namespace lorvex::simd

@@ -19,7 +19,7 @@ LORVEX_TARGET_BEGIN(LORVEX_SSE2_FEATURES)
 
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
-#include "simd/plain_lines.h"
+#include "simd/line_index.h"
 #include "simd/sse2.h"
 #include "simd/value_list.h"
 
@@ -32,7 +32,7 @@ const kernels sse2_kernels = {"sse2",
                               line_kind<sse2::block>,
                               scan_head<sse2::block>,
                               scan_value_list<value_runs_by_windows<sse2::block>>,
-                              plain_lines<sse2::block>,
+                              index_block<sse2::block>,
                               nullptr};
 
 }  // namespace lorvex::simd
