@@ -60,24 +60,13 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
 void convert_record(text_output& out, const record_fields& r, const std::int32_t* values, int count,
                     sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo) {
 
-  // The id as two words, the bytes from its zero on cleared, compared with
-  // the previous one.
-  const std::size_t id_len = id_length(r.id_digits);
-  std::uint64_t id_low = load_le64(r.id_digits);
-  std::uint64_t id_high = load_le64(r.id_digits + 8);
-  if (id_len < 8) {
-    id_low &= (std::uint64_t{1} << (8 * id_len)) - 1;
-    id_high = 0;
-  } else {  // the id ends by its twelfth digit
-    id_high &= (std::uint64_t{1} << (8 * (id_len - 8))) - 1;
-  }
-  if (seq.has_previous && load_le64(seq.previous_id) == id_low && load_le64(seq.previous_id + 8) == id_high)
+  if (seq.has_previous && load_le64(seq.previous_id) == r.id_low && load_le64(seq.previous_id + 8) == r.id_high)
     seq.sequence_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(seq.sequence_number) + 1u);
   else
     seq.sequence_number = 0;
   seq.has_previous = true;
-  store_le64(seq.previous_id, id_low);
-  store_le64(seq.previous_id + 8, id_high);
+  store_le64(seq.previous_id, r.id_low);
+  store_le64(seq.previous_id + 8, r.id_high);
 
   if (r.clock_khz != forms.clock_khz) {
     forms.clock_khz = r.clock_khz;
@@ -89,17 +78,18 @@ void convert_record(text_output& out, const record_fields& r, const std::int32_t
 
   // Each piece is formatted straight into the output buffer; the console
   // echo, when tracing, copies it from there.
-  constexpr std::size_t head_max = 1 + 12 + 1 + 11 + 2 * (2 + number_text_max);
+  constexpr std::size_t head_max = 1 + 16 + 1 + 11 + 2 * (2 + number_text_max);
   constexpr std::size_t tail_max = 6 + 4;  // the trailer and two line ends
   static_assert(head_max + max_list_values * quotient_piece_room + tail_max <= output_block_size);
   char* const head =
       reserve(out, head_max + static_cast<std::size_t>(count) * quotient_piece_room + tail_max);
   char* p = head;
   *p++ = '*';
-  // Twelve bytes at once, the id and what follows it, then only the id
-  // counted: a copy of variable length costs more than the whole head.
-  std::memcpy(p, r.id_digits, 12);
-  p += id_len;
+  // The id's two words, then only its digits counted: a copy of variable
+  // length costs more than the whole head.
+  store_le64(p, r.id_low);
+  store_le64(p + 8, r.id_high);
+  p += r.id_length;
   *p++ = '.';
   p = format_int(seq.sequence_number, p);
   *p++ = ',';

@@ -21,7 +21,7 @@ using simd::block_index;
 // then takes exactly these fields, and the list after the fourth separator
 // is runs of digits that white space ends: the line's value ends.
 bool take_record(const unsigned char* text, const block_index& x, std::size_t i, std::size_t k, std::size_t lf,
-                 indexed_line& l) {
+                 bool traced, indexed_line& l) {
   const std::uint64_t other = bits_from(x.other, k);  // the '*' in bit 0
   std::uint64_t rest = other & (other - 1);
   const auto s1 = static_cast<unsigned>(std::countr_zero(rest));
@@ -53,14 +53,16 @@ bool take_record(const unsigned char* text, const block_index& x, std::size_t i,
     id_high &= (std::uint64_t{1} << (8 * (id_length - 8))) - 1;
   }
   if (((id_low | id_high) & 0x4040404040404040u) != 0) return false;
-  store_le64(l.id, id_low);
-  store_le64(l.id + 8, id_high);
+  l.id_low = id_low;
+  l.id_high = id_high;
+  l.id_length = id_length;
 
   l.clock_khz = static_cast<std::int32_t>(hex_run_value(p + s2, s2 - s1 - 1));
   l.count = static_cast<std::int32_t>(hex_run_value(p + s3, s3 - s2 - 1));
   l.ticks = static_cast<std::int32_t>(hex_run_value(p + s4, s4 - s3 - 1));
   l.values = x.value + x.values_to[i - 1];
   l.value_count = static_cast<int>(x.values_to[i] - x.values_to[i - 1]);
+  if (!traced) return true;
   // Where the list starts: past the white space after the fourth
   // separator, at most to the end of the line's text (where the line
   // reader puts its zero byte, after the LF that ends a CR LF).
@@ -77,7 +79,7 @@ bool take_record(const unsigned char* text, const block_index& x, std::size_t i,
 
 }  // namespace
 
-indexed_kind next_indexed_line(input_file& in, bool records_only, indexed_line& l) {
+indexed_kind next_indexed_line(input_file& in, bool traced, indexed_line& l) {
   if (!in.indexed) return indexed_kind::none;
   const block_index& x = in.index[0];
   // Line ends that the line reader passed already.
@@ -101,11 +103,11 @@ indexed_kind next_indexed_line(input_file& in, bool records_only, indexed_line& 
     k += white;
   }
   if (k <= lf && text[k] == '*') {
-    if (!take_record(text, x, i, k, lf, l)) return indexed_kind::per_line;
+    if (!take_record(text, x, i, k, lf, traced, l)) return indexed_kind::per_line;
     l.values_offset += static_cast<std::int32_t>(k - pos);
     return indexed_kind::record;
   }
-  if (records_only) return indexed_kind::per_line;
+  if (traced) return indexed_kind::per_line;
   if (k > lf || text[k] != '#') return indexed_kind::plain;
   // A comment's text ends at a zero byte, and so would its copy: the
   // line reader takes such a line.
@@ -118,13 +120,14 @@ indexed_kind next_indexed_line(input_file& in, bool records_only, indexed_line& 
 }
 
 record_fields fields_of(const indexed_line& l) {
-  return {l.id, l.clock_khz, l.count, l.ticks, l.values_offset};
+  return {l.id_low, l.id_high, l.id_length, l.clock_khz, l.count, l.ticks, l.values_offset};
 }
 
 void fill_scanned_line(const indexed_line& l, scanned_line& s) {
   s.kind = '*';
   s.fields_converted = 5;
-  std::memcpy(s.id_digits, l.id, sizeof l.id);
+  store_le64(s.id_digits, l.id_low);
+  store_le64(s.id_digits + 8, l.id_high);
   s.clock_khz = l.clock_khz;
   s.count = l.count;
   s.ticks = l.ticks;

@@ -28,12 +28,14 @@ enum class indexed_kind {
 
 struct indexed_line {
   std::size_t end = 0;  // one past its line end, in the block
-  // A record: its id (digits, then zero bytes), header fields and values.
-  alignas(8) char id[16] = {};
+  // A record: its id (record_fields), header fields and values.
+  std::uint64_t id_low = 0;
+  std::uint64_t id_high = 0;
+  std::size_t id_length = 0;
   std::int32_t clock_khz = 0;
   std::int32_t count = 0;
   std::int32_t ticks = 0;
-  std::int32_t values_offset = 0;  // from the line's start
+  std::int32_t values_offset = 0;  // from the line's start; in a traced run only
   const std::int32_t* values = nullptr;
   int value_count = 0;
   // A comment: its text without the line end (64 bytes readable from its
@@ -42,10 +44,10 @@ struct indexed_line {
 };
 
 // What the line at in's reading point is, and its parts, when stage one
-// indexed it whole; the reading point stays. With records_only, comments
-// and other lines are per_line too: a traced run shows what the line scan
-// finds in them.
-indexed_kind next_indexed_line(input_file& in, bool records_only, indexed_line& l);
+// indexed it whole; the reading point stays. A traced run (traced) takes
+// only records so, with their values_offset: it shows what the line scan
+// finds in every other line.
+indexed_kind next_indexed_line(input_file& in, bool traced, indexed_line& l);
 
 // The fields a record taken from the index is converted from, and what
 // the line scan would have assigned (for the trace).

@@ -28,7 +28,11 @@ using simd::max_list_values;
 // assigned. An id it did not assign is empty, a header field is 0, and
 // without the fourth separator the value list is empty (values_offset -1).
 struct record_fields {
-  const char* id_digits;  // at most 12 digits, in at least 16 readable bytes
+  // The id's digits (at most 12) as two words packed from text
+  // (byte_order.h), zero bytes after them, and how many there are.
+  std::uint64_t id_low;
+  std::uint64_t id_high;
+  std::size_t id_length;
   std::int32_t clock_khz;
   std::int32_t count;
   std::int32_t ticks;
@@ -37,9 +41,9 @@ struct record_fields {
 
 record_fields record_fields_of(const scanned_line& s);
 
-// The length of an id as scanned_line and record_fields hold it: at most
-// 12 digits and a zero byte after them, in at least 16 readable bytes.
-// Found from two words, without a loop.
+// The length of an id as scanned_line holds it: at most 12 digits and a
+// zero byte after them, in at least 16 readable bytes. Found from two
+// words, without a loop.
 inline std::size_t id_length(const char* id_digits) {
   const std::uint64_t low = zero_byte_bits(load_le64(id_digits));
   if (low != 0) return static_cast<std::size_t>(std::countr_zero(low) >> 3);

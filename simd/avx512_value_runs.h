@@ -55,13 +55,17 @@ constexpr struct byte_class_table {
 // The values of eight runs whose bytes (as classes) end in the top byte of
 // each 64-bit lane of classes.
 [[gnu::always_inline]] inline __m256i window_values_avx512(__m512i classes) {
-  // The bytes up to the last one that is not a digit are cut in a general
-  // register: the vector units are the busier.
-  std::uint64_t cut = ~_mm512_cmplt_epu8_mask(classes, _mm512_set1_epi8(16));
-  cut |= (cut >> 1) & 0x7F7F7F7F7F7F7F7Fu;
-  cut |= (cut >> 2) & 0x3F3F3F3F3F3F3F3Fu;
-  cut |= (cut >> 4) & 0x0F0F0F0F0F0F0F0Fu;
-  const __m512i nibbles = _mm512_maskz_mov_epi8(~cut, classes);
+  // The bytes up to the last one that is not a digit are cut: the top bit
+  // of every class from 16 on (every byte that is not a digit) after an
+  // unsigned saturating add that leaves the digits' values below 0x80,
+  // spread over the lower bytes of each lane, then taken from the digits'
+  // values with unsigned saturation.
+  __m512i cut = _mm512_and_si512(_mm512_adds_epu8(classes, _mm512_set1_epi8(0x70)),
+                                 _mm512_set1_epi8(static_cast<char>(0x80)));
+  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 8));
+  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 16));
+  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 32));
+  const __m512i nibbles = _mm512_subs_epu8(_mm512_and_si512(classes, _mm512_set1_epi8(0x0F)), cut);
   // Two digits per 16 bits, each pair a byte of the value, the first pair
   // the highest: one byte permute gathers the four bytes of each lane,
   // lowest first, into the eight 32-bit values.

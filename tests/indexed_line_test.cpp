@@ -137,14 +137,14 @@ TEST(IndexedLine, TakesTheCommonFormsAndLeavesTheRest) {
   for (const simd::kernels* k : indexing_kernels()) {
     const test::kernels_in_use use(*k);
     for (const line_case& c : cases) {
-      for (const bool records_only : {false, true}) {
+      for (const bool traced : {false, true}) {
         const auto in = block_of(c.line);
         k->index_block(in->block, in->len, in->index[0]);
         in->indexed = true;
         indexed_line l;
-        const kind want = records_only && (c.quiet == kind::comment || c.quiet == kind::plain) ? kind::per_line : c.quiet;
-        EXPECT_EQ(next_indexed_line(*in, records_only, l), want)
-            << k->name << " " << test::visible(c.line) << (records_only ? " traced" : " quiet");
+        const kind want = traced && (c.quiet == kind::comment || c.quiet == kind::plain) ? kind::per_line : c.quiet;
+        EXPECT_EQ(next_indexed_line(*in, traced, l), want)
+            << k->name << " " << test::visible(c.line) << (traced ? " traced" : " quiet");
       }
     }
   }
@@ -207,7 +207,7 @@ TEST(IndexedLine, GivesWhatTheLineScanGives) {
     }
     text.resize(static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1)));
     for (const simd::kernels* k : indexing_kernels()) {
-      for (const bool records_only : {false, true}) {
+      for (const bool traced : {false, true}) {
         const std::string label = std::string(k->name) + " round " + std::to_string(round);
         const auto got = block_of(text);
         const auto want = block_of(text);
@@ -219,7 +219,7 @@ TEST(IndexedLine, GivesWhatTheLineScanGives) {
         scanned_line s;
         for (;;) {
           indexed_line l;
-          const indexed_kind kind = next_indexed_line(*got, records_only, l);
+          const indexed_kind kind = next_indexed_line(*got, traced, l);
           const test::kernels_in_use use(*scalar);
           if (kind == indexed_kind::none || kind == indexed_kind::per_line) {
             char other[line_buffer_size + line_padding];
@@ -248,7 +248,9 @@ TEST(IndexedLine, GivesWhatTheLineScanGives) {
               EXPECT_EQ(from_index.clock_khz, s.clock_khz) << visible;
               EXPECT_EQ(from_index.count, s.count) << visible;
               EXPECT_EQ(from_index.ticks, s.ticks) << visible;
-              EXPECT_EQ(from_index.values_offset, s.values_offset) << visible;
+              if (traced) {
+                EXPECT_EQ(from_index.values_offset, s.values_offset) << visible;
+              }
               std::int32_t values[max_list_values];
               const int count = scan_value_list(line, s.values_offset, values, max_list_values);
               EXPECT_EQ(std::vector<std::int32_t>(l.values, l.values + l.value_count),
@@ -257,12 +259,12 @@ TEST(IndexedLine, GivesWhatTheLineScanGives) {
               break;
             }
             case indexed_kind::comment:
-              ASSERT_FALSE(records_only) << visible;
+              ASSERT_FALSE(traced) << visible;
               ASSERT_EQ(s.kind, '#') << visible;
               EXPECT_EQ(std::string(l.text) + "\n", std::string(line)) << visible;
               break;
             default:
-              ASSERT_FALSE(records_only) << visible;
+              ASSERT_FALSE(traced) << visible;
               EXPECT_TRUE(s.kind != '*' && s.kind != '#') << visible;
               break;
           }
