@@ -39,6 +39,11 @@ struct block {
   [[gnu::always_inline]] static block splat64(std::uint64_t v) {
     return each([&](int) { return _mm256_set1_epi64x(static_cast<long long>(v)); });
   }
+  // A table of 16 bytes for lookup, in every 16-byte lane.
+  [[gnu::always_inline]] static block table16(const unsigned char* t) {
+    const __m256i r = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    return {{r, r}};
+  }
 
   // The eight bytes that end at text[last[j]], in 64-bit lane j.
   [[gnu::always_inline]] static block gather_windows(const char* text, const std::uint32_t* last) {
@@ -113,6 +118,22 @@ using doubles = block::doubles;
   });
 }
 [[gnu::always_inline]] inline block ascii_lower(const block& c) { return c | block::splat(0x20); }
+
+// The bytes of table (a table16) at each byte of index, whose values are
+// below 16.
+[[gnu::always_inline]] inline block lookup(const block& table, const block& index) {
+  return block::each([&](int i) { return _mm256_shuffle_epi8(table.r[i], index.r[i]); });
+}
+// One bit per byte that has a bit of mask set.
+[[gnu::always_inline]] inline std::uint64_t bits_any(const block& b, const block& mask) {
+  const __m256i up = _mm256_set1_epi8(0x7F);  // a byte that is not 0 reaches the top bit
+  std::uint64_t m = 0;
+  for (int i = 0; i < 2; ++i)
+    m |= static_cast<std::uint64_t>(static_cast<unsigned>(
+             _mm256_movemask_epi8(_mm256_adds_epu8(_mm256_and_si256(b.r[i], mask.r[i]), up))))
+         << (32 * i);
+  return m;
+}
 
 // One bit per byte of a compare's result, the first byte the lowest.
 [[gnu::always_inline]] inline std::uint64_t bits(const block& m) {

@@ -33,15 +33,21 @@ void avx512_index_block(const unsigned char* text, std::size_t n, block_index& x
     const __m512i classes =
         _mm512_mask2_permutex2var_epi8(class_low, bytes, ~_mm512_movepi8_mask(bytes), class_high);
     const chunk_masks m =
-        index_chunk(x, c, n,
-                    {_mm512_cmplt_epu8_mask(classes, _mm512_set1_epi8(16)),
-                     _mm512_cmpeq_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(white_class))),
-                     _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))},
-                    counts);
-    // A run ends where white space follows, also the next chunk's first
-    // byte; none ends at the end of the text.
-    const std::uint64_t next_white = 64 * c + 64 < n && white_space(p[64]) ? std::uint64_t{1} << 63 : 0;
-    const std::uint64_t end = m.digit & ((m.white >> 1) | next_white);
+        cut_at({_mm512_cmplt_epu8_mask(classes, _mm512_set1_epi8(16)),
+                _mm512_cmpeq_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(white_class))),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'))},
+               c, n);
+    // The next chunk's first byte; none past the text.
+    chunk_masks next{};
+    if (64 * c + 64 < n) {
+      next.digit = hex_digit(p[64]) ? 1 : 0;
+      next.white = white_space(p[64]) ? 1 : 0;
+    }
+    const chunk_ends e = index_chunk(x, c, m, next, counts);
+    note_negated(x, e, counts);
+    const std::uint64_t end = e.ends;
     const int count = std::popcount(end);
     // Sixteen values whatever the count is (a chunk mostly holds 8 to 16),
     // more only for a chunk of short values; the count keeps those that are.

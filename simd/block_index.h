@@ -10,7 +10,9 @@
 // A line is a record of the common form when its first byte that is not
 // white space is '*' and, from there, its bytes that are neither white
 // space nor a hexadecimal digit ("other") are exactly that '*' and four
-// separators, with digits and no white space between them. Its values are
+// separators, with digits and no white space between them. (A '+' or '-'
+// between white space and a digit is not an other byte: it begins a value,
+// and a '-' negates it.) Its values are
 // then the runs of digits that white space ends after the fourth
 // separator, all of them in the line. The last digit of each such run is a
 // value end, and value holds the runs' values in order: the line's values
@@ -54,6 +56,8 @@ struct block_index {
   // from the eight bytes that end each run, gathered in window first.
   std::int32_t value[index_block_max / 2 + 1 + index_slack];
   std::uint64_t window[index_block_max / 2 + 1 + index_slack];
+  // The entries of value that a '-' negates (each takes three bytes).
+  std::uint32_t negated[index_block_max / 3 + 1];
 };
 
 // The bits of chunk bitmap m from byte at on: bit 0 is byte at. Reads the

@@ -17,12 +17,13 @@
 // a power of two (the clock rates 500, 1000 and 2000 kHz), k is the
 // magnitude shifted.
 //
-// The digits and the layout of the pieces are Pieces' (lay_out_pieces
-// below, or avx512_list_text.h).
+// The digits and the layout of the pieces are Pieces' (lay_out_pieces or
+// place_pieces below, or avx512_list_text.h).
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "base/byte_order.h"
 #include "simd/kernels.h"
 
 namespace lorvex::simd {
@@ -207,6 +208,48 @@ struct lay_out_pieces {
         Block::lay_out_piece(source[j] + std::ptrdiff_t{16} * lane, shuffles + shuffle_at[v], p);
         p += length[v];
       }
+    }
+    return p;
+  }
+
+  Block d_sign;
+};
+
+// The layout by stores, for a set without a byte shuffle: the digits and
+// the marks of sixteen values as lay_out_pieces finds them, each piece then
+// written as format_quotient writes it, ", " and a "-" in one word, the
+// integer digits shifted past their leading zeros in another, the point
+// and three decimals in a third, each store where the previous one ends.
+template <class Block>
+struct place_pieces {
+  explicit place_pieces(const list_scale& s) : d_sign(Block::splat32(s.negative ? 0xFFFFFFFFu : 0)) {}
+
+  [[gnu::always_inline]] char* write(const Block& x, const Block& k, int n, char* p) const {
+    // Each value's sign (-1 when negative) and leading zeros (as -1 each).
+    const Block negative = andnot(eq32(x, Block::splat32(0)), sign32(x ^ d_sign));
+    const Block minus_zeros =
+        add32(add32(gt32(Block::splat32(10000000), k), gt32(Block::splat32(1000000), k)),
+              add32(gt32(Block::splat32(100000), k), gt32(Block::splat32(10000), k)));
+    alignas(64) std::int32_t minus[list_group];
+    alignas(64) std::int32_t zeros[list_group];
+    alignas(64) std::uint32_t high_text[list_group];
+    alignas(64) std::uint32_t low_text[list_group];
+    store32(negative, minus);
+    store32(sub32(Block::splat32(0), minus_zeros), zeros);
+    const Block high = div10000(k);
+    store32(four_digits(high), reinterpret_cast<std::int32_t*>(high_text));
+    store32(four_digits(sub32(k, mul_small(high, 10000))), reinterpret_cast<std::int32_t*>(low_text));
+    for (int v = 0; v < n; ++v) {
+      store_le32(p, 0x002D202Cu);  // ", -"
+      p += 2 - minus[v];
+      // The digits, the first in the lowest byte: five of the integer part
+      // past their leading zeros (the last always stays), three decimals.
+      const std::uint64_t text = high_text[v] | std::uint64_t{low_text[v]} << 32;
+      const auto z = static_cast<unsigned>(zeros[v]);
+      store_le64(p, (text & 0xFFFFFFFFFFu) >> (8 * z));
+      p += 5 - z;
+      store_le32(p, static_cast<std::uint32_t>((text >> 32) & 0xFFFFFF00u) | '.');
+      p += 4;
     }
     return p;
   }

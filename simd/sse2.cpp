@@ -1,7 +1,7 @@
 // The kernels of SSE2, which every x86-64 processor has: each job compiled
-// over the SSE2 block type. The list text stays scalar: without a byte
-// shuffle, laid out one piece at a time, it was no faster than the scalar
-// code.
+// over the SSE2 block type. Without a byte shuffle, the list text's pieces
+// are placed by stores (place_pieces), their digits found sixteen at a
+// time.
 #if defined(__x86_64__)
 
 #include <algorithm>
@@ -20,6 +20,7 @@ LORVEX_TARGET_BEGIN(LORVEX_SSE2_FEATURES)
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
 #include "simd/line_index.h"
+#include "simd/list_text.h"
 #include "simd/sse2.h"
 #include "simd/value_list.h"
 
@@ -33,7 +34,7 @@ const kernels sse2_kernels = {"sse2",
                               scan_head<sse2::block>,
                               scan_value_list<value_runs_by_windows<sse2::block>>,
                               index_block<sse2::block>,
-                              nullptr};
+                              quotient_list<sse2::block, place_pieces<sse2::block>>};
 
 }  // namespace lorvex::simd
 

@@ -49,7 +49,7 @@ bool bit(const std::uint64_t* m, std::size_t p) { return ((m[p / 64] >> (p % 64)
 TEST(BlockIndex, HoldsWhatItsBytesSay) {
   std::mt19937 rng(20261213);
   const auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  const std::string bytes = std::string("0123456789abcdefABCDEFgxX*#,;-+ \t\r\n\v\f\x80\xff", 43) + '\0';
+  const std::string bytes = std::string("0123456789abcdefABCDEFgxX*#,;-+ \t\r\n\v\f\x80\xff-- ", 46) + '\0';
   for (int round = 0; round < 400; ++round) {
     const std::size_t n = round == 0 ? simd::index_block_max : round < 3 ? 64 * below(4) : below(3000);
     std::string text;
@@ -68,23 +68,31 @@ TEST(BlockIndex, HoldsWhatItsBytesSay) {
       std::vector<std::uint32_t> others_to{0};
       std::vector<std::uint32_t> values_to{0};
       std::vector<std::int32_t> values;
+      const auto white_at = [&](std::size_t p) { return p < n && white_space(static_cast<unsigned char>(text[p])) != 0; };
+      const auto digit_at = [&](std::size_t p) { return p < n && hex_digit(static_cast<unsigned char>(text[p])) != 0; };
+      // A sign between white space and a digit begins a value.
+      const auto lead_at = [&](std::size_t p) {
+        return (text[p] == '-' || text[p] == '+') && p > 0 && white_at(p - 1) && digit_at(p + 1);
+      };
       std::uint32_t value = 0;
       std::uint32_t others = 0;
+      bool negative = false;
       for (std::size_t p = 0; p < n; ++p) {
         const auto c = static_cast<unsigned char>(text[p]);
-        const bool digit = hex_digit(c) != 0;
-        const bool white = white_space(c) != 0;
+        const bool digit = digit_at(p);
+        const bool white = white_at(p);
         if (c == '\n') {
           lines.push_back(static_cast<std::uint32_t>(p));
           others_to.push_back(others);
           values_to.push_back(static_cast<std::uint32_t>(values.size()));
         }
+        const bool other = !digit && !white && !lead_at(p);
         ASSERT_EQ(bit(x[0].white, p), white) << label << " at " << p;
-        ASSERT_EQ(bit(x[0].other, p), !digit && !white) << label << " at " << p;
-        if (!digit && !white) ++others;
+        ASSERT_EQ(bit(x[0].other, p), other) << label << " at " << p;
+        if (other) ++others;
+        if (digit && (p == 0 || !digit_at(p - 1))) negative = p > 0 && text[p - 1] == '-' && lead_at(p - 1);
         value = digit ? value * 16u + static_cast<std::uint32_t>(hex_value(c)) : 0;
-        if (digit && p + 1 < n && white_space(static_cast<unsigned char>(text[p + 1])) != 0)
-          values.push_back(static_cast<std::int32_t>(value));
+        if (digit && white_at(p + 1)) values.push_back(static_cast<std::int32_t>(negative ? 0u - value : value));
       }
       ASSERT_EQ(x[0].bytes, n) << label;
       ASSERT_EQ(x[0].lines + 1, lines.size()) << label;
@@ -119,7 +127,12 @@ TEST(IndexedLine, TakesTheCommonFormsAndLeavesTheRest) {
       {"*42,3E8,,64,1\n", kind::per_line},
       {"*42,3E8,A,64\n", kind::per_line},  // no fourth separator
       {"*42,3E8,A,64,10, 20\n", kind::per_line},
-      {"*42,3E8,A,64,-10\n", kind::per_line},
+      {"*42,3E8,A,64,-10\n", kind::per_line},  // a sign right after the separator
+      {"*42,3E8,A,64,1 -10\t+2 -0\r\n", kind::record},
+      {"*42,3E8,A,64,1 -x\n", kind::per_line},
+      {"*42,3E8,A,64,1-2\n", kind::per_line},
+      {"*42,3E8,A,64,1 - 2\n", kind::per_line},
+      {"*42,3E8,A,64,1 --2\n", kind::per_line},
       {std::string("*42,3E8,A,64,10\0 20\n", 20), kind::per_line},
       {"*42,3E8,A,64,10 \x80\n", kind::per_line},
       {"# note 12\r\n", kind::comment},
@@ -174,6 +187,7 @@ std::string record_line(std::mt19937& rng) {
   }
   if (below(3) == 0) line += std::string(static_cast<std::size_t>(below(3)), ' ');
   for (int v = below(below(10) == 0 ? 400 : 40); v > 0; --v) {
+    if (below(12) == 0) line += below(2) != 0 ? '-' : '+';
     line += hex(below(below(6) == 0 ? 12 : 5) + 1);
     for (int w = below(3); w >= 0; --w) line += whites[static_cast<std::size_t>(below(5))];
   }
