@@ -12,6 +12,9 @@ namespace lorvex::simd::avx2 {
 namespace {
 
 struct block {
+  // Whether the unit counts the set bits of a word in one instruction.
+  static constexpr bool counts_bits = true;
+
   __m256i r[2];
 
   // The block whose register i is f(i).

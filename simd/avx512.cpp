@@ -22,7 +22,7 @@
 #endif
 
 #define LORVEX_AVX512_FEATURES \
-  "avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt"
+  "avx512f,avx512bw,avx512vl,avx512dq,avx512cd,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt"
 LORVEX_TARGET_BEGIN(LORVEX_AVX512_FEATURES)
 
 #include "simd/avx512.h"

@@ -24,6 +24,9 @@ struct mask {
 [[gnu::always_inline]] inline std::uint64_t bits(mask a) { return a.m; }
 
 struct block {
+  // Whether the unit counts the set bits of a word in one instruction.
+  static constexpr bool counts_bits = true;
+
   __m512i r;
 
   [[gnu::always_inline]] static block load(const void* p) { return {_mm512_loadu_si512(p)}; }

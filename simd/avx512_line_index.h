@@ -45,8 +45,8 @@ void avx512_index_block(const unsigned char* text, std::size_t n, block_index& x
       next.digit = hex_digit(p[64]) ? 1 : 0;
       next.white = white_space(p[64]) ? 1 : 0;
     }
-    const chunk_ends e = index_chunk(x, c, m, next, counts);
-    note_negated(x, e, counts);
+    const chunk_ends e = index_chunk<avx512::block>(x, c, m, next, counts);
+    note_negated<avx512::block>(x, e, counts);
     const std::uint64_t end = e.ends;
     const int count = std::popcount(end);
     // Sixteen values whatever the count is (a chunk mostly holds 8 to 16),

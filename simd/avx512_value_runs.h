@@ -57,15 +57,13 @@ constexpr struct byte_class_table {
 [[gnu::always_inline]] inline __m256i window_values_avx512(__m512i classes) {
   // The bytes up to the last one that is not a digit are cut: the top bit
   // of every class from 16 on (every byte that is not a digit) after an
-  // unsigned saturating add that leaves the digits' values below 0x80,
-  // spread over the lower bytes of each lane, then taken from the digits'
-  // values with unsigned saturation.
-  __m512i cut = _mm512_and_si512(_mm512_adds_epu8(classes, _mm512_set1_epi8(0x70)),
-                                 _mm512_set1_epi8(static_cast<char>(0x80)));
-  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 8));
-  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 16));
-  cut = _mm512_or_si512(cut, _mm512_srli_epi64(cut, 32));
-  const __m512i nibbles = _mm512_subs_epu8(_mm512_and_si512(classes, _mm512_set1_epi8(0x0F)), cut);
+  // unsigned saturating add that leaves the digits' values below 0x80; the
+  // lane's leading zeros then count the bits of its last digits, and two
+  // shifts clear the rest.
+  const __m512i other = _mm512_and_si512(_mm512_adds_epu8(classes, _mm512_set1_epi8(0x70)),
+                                         _mm512_set1_epi8(static_cast<char>(0x80)));
+  const __m512i cut = _mm512_sub_epi64(_mm512_set1_epi64(64), _mm512_lzcnt_epi64(other));
+  const __m512i nibbles = _mm512_sllv_epi64(_mm512_srlv_epi64(classes, cut), cut);
   // Two digits per 16 bits, each pair a byte of the value, the first pair
   // the highest: one byte permute gathers the four bytes of each lane,
   // lowest first, into the eight 32-bit values.

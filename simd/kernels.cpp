@@ -76,6 +76,7 @@ constexpr feature_check feature_checks[] = {
     {"avx512bw", [] { return __builtin_cpu_supports("avx512bw") != 0; }},
     {"avx512vl", [] { return __builtin_cpu_supports("avx512vl") != 0; }},
     {"avx512dq", [] { return __builtin_cpu_supports("avx512dq") != 0; }},
+    {"avx512cd", [] { return __builtin_cpu_supports("avx512cd") != 0; }},
     {"avx512vbmi", [] { return __builtin_cpu_supports("avx512vbmi") != 0; }},
     {"avx512vbmi2", [] { return __builtin_cpu_supports("avx512vbmi2") != 0; }},
 };

@@ -19,15 +19,30 @@
 namespace lorvex::simd {
 namespace {
 
+// The set bits of x: the processor's own count where the unit's
+// instructions have one (Block::counts_bits), else by shifts and one
+// multiplication, which beats the C runtime's call.
+template <class Block>
+[[gnu::always_inline]] inline std::uint32_t bit_count(std::uint64_t x) {
+  if constexpr (Block::counts_bits) {
+    return static_cast<std::uint32_t>(std::popcount(x));
+  } else {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::uint32_t>((x * 0x0101010101010101u) >> 56);
+  }
+}
+
 // Copies the eight bytes that end at each set bit of ends (the last digit
 // of a run, in chunk) to out, in order, and returns how many there are.
 // The first sure ones are copied whatever their number (past it, the
 // eight bytes that end the chunk), so that the usual count costs no
 // branch; out needs room for sure more.
-template <int sure>
+template <class Block, int sure>
 [[gnu::always_inline]] inline std::size_t copy_windows(std::uint64_t ends, const unsigned char* chunk,
                                                        std::uint64_t* out) {
-  const int count = std::popcount(ends);
+  const auto count = static_cast<int>(bit_count<Block>(ends));
   const auto window = [&](int i) {
     std::memcpy(&out[i], chunk + std::countr_zero(ends) - 7, 8);
     ends &= ends - 1;
@@ -148,6 +163,7 @@ struct chunk_ends {
 // bytes, and its line ends with the counts before each (a value end
 // before a LF in the chunk has its white space after it in the chunk too);
 // returns its value ends.
+template <class Block>
 [[gnu::always_inline]] inline chunk_ends index_chunk(block_index& x, std::size_t c, const chunk_masks& m,
                                                      const chunk_masks& next, index_counts& counts) {
   const std::uint64_t white_before = (m.white << 1) | counts.white_last;
@@ -162,10 +178,10 @@ struct chunk_ends {
     const std::uint64_t before = (std::uint64_t{1} << at) - 1;
     const std::size_t i = ++counts.lines;
     x.line_end[i] = static_cast<std::uint32_t>(64 * c) + at;
-    x.others_to[i] = counts.others + static_cast<std::uint32_t>(std::popcount(other & before));
-    x.values_to[i] = counts.ends + static_cast<std::uint32_t>(std::popcount(ends & before));
+    x.others_to[i] = counts.others + bit_count<Block>(other & before);
+    x.values_to[i] = counts.ends + bit_count<Block>(ends & before);
   }
-  counts.others += static_cast<std::uint32_t>(std::popcount(other));
+  counts.others += bit_count<Block>(other);
   // The runs that a '-' begins: adding their first bits carries over each
   // of them (and out of the chunk into the next one's part of a run).
   const std::uint64_t minus = m.minus & lead;
@@ -185,10 +201,11 @@ struct chunk_ends {
 
 // Notes the values of the negated ends among a chunk's ends (a rare
 // case), to be negated once they are known.
+template <class Block>
 [[gnu::always_inline]] inline void note_negated(block_index& x, const chunk_ends& e, index_counts& counts) {
   for (std::uint64_t b = e.negated; b != 0; b &= b - 1) {
     const std::uint64_t before = (b & (0 - b)) - 1;
-    x.negated[counts.negated++] = counts.ends + static_cast<std::uint32_t>(std::popcount(e.ends & before));
+    x.negated[counts.negated++] = counts.ends + bit_count<Block>(e.ends & before);
   }
 }
 
@@ -216,9 +233,9 @@ void index_block(const unsigned char* text, std::size_t n, block_index& x) {
     // Past the last chunk: no white space, no run ends at the text's end.
     const chunk_masks next =
         c + 1 < chunks ? cut_at(chunk_masks_of<Block>(text + 64 * (c + 1)), c + 1, n) : chunk_masks{};
-    const chunk_ends e = index_chunk(x, c, m, next, counts);
-    note_negated(x, e, counts);
-    counts.ends += static_cast<std::uint32_t>(copy_windows<16>(e.ends, text + 64 * c, x.window + counts.ends));
+    const chunk_ends e = index_chunk<Block>(x, c, m, next, counts);
+    note_negated<Block>(x, e, counts);
+    counts.ends += static_cast<std::uint32_t>(copy_windows<Block, 16>(e.ends, text + 64 * c, x.window + counts.ends));
     m = next;
   }
   // The values, in whole groups of eight windows.

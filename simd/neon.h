@@ -17,6 +17,9 @@ namespace lorvex::simd::neon {
 namespace {
 
 struct block {
+  // Whether the unit counts the set bits of a word in one instruction.
+  static constexpr bool counts_bits = true;
+
   uint8x16_t r[4];
 
   // The block whose register i is f(i).

@@ -14,6 +14,9 @@ namespace lorvex::simd::sse2 {
 namespace {
 
 struct block {
+  // Whether the unit counts the set bits of a word in one instruction.
+  static constexpr bool counts_bits = false;
+
   __m128i r[4];
 
   // The block whose register i is f(i).
