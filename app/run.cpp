@@ -50,12 +50,22 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
   text_output* const trace = opt.quiet != 0 ? nullptr : &console;
   const bool add_trailer = opt.add_trailer != 0;
 
+  // The line after a record is taken apart before the record is written,
+  // so that the next record's divisions run while this one's text is made.
+  indexed_line lines[2];
+  int current = 0;
+  indexed_kind ahead = indexed_kind::none;
+  bool looked_ahead = false;
+  double ahead_rate = 0;
+
   while (!out.failed && !in.ended && non_record_run <= non_record_limit) {
     // The next line, taken apart where it lies when stage one indexed it
     // and it is of a form the index settles; a traced run shows the line
     // scan's findings of every other line, so it takes only records so.
-    indexed_line l;
-    const indexed_kind k = next_indexed_line(in, trace != nullptr, l);
+    const indexed_line& l = lines[current];
+    const indexed_kind k = looked_ahead ? ahead : next_indexed_line(in, trace != nullptr, lines[current]);
+    const double rate = looked_ahead ? ahead_rate : k == indexed_kind::record ? rate_of(fields_of(l)) : 0;
+    looked_ahead = false;
     if (opt.debug_level != 0 && key_pending()) break;
     if (trace != nullptr) trace_line_header(console, number);
     switch (k) {
@@ -63,12 +73,17 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
         in.pos = l.end;
         non_record_run = 0;
         const record_fields r = fields_of(l);
+        indexed_line& next = lines[1 - current];
+        ahead = next_indexed_line(in, trace != nullptr, next);
+        looked_ahead = true;
+        if (ahead == indexed_kind::record) ahead_rate = rate_of(fields_of(next));
         if (trace != nullptr) {
           fill_scanned_line(l, s);
           trace_scan(console, s);
           trace_header_fields(console, r);
         }
-        convert_record(out, r, l.values, l.value_count, seq, forms, add_trailer, trace);
+        convert_record(out, r, rate, l.values, l.value_count, seq, forms, add_trailer, trace);
+        current = 1 - current;
         continue;
       }
       case indexed_kind::comment:

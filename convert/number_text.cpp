@@ -384,7 +384,7 @@ char* format_number(double v, char* out) {
 }
 
 quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
-  quotient_form q{scale, d, d < 0 ? -1 : 0, 0, 1, 0, 0, 0};
+  quotient_form q{scale, d, d < 0 ? -1 : 0, 0, 1, 0, 0, 0, {}};
   if (d == 0) return q;  // every quotient is infinite or undefined
   const std::uint64_t factor = 1000 * static_cast<std::uint64_t>(scale);
   const std::uint64_t divisor = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
@@ -405,6 +405,7 @@ quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
     q.reciprocal = ((uint128{1} << (n + l)) / two_d).low() + 1;
     q.shift = n + l - 64;
   }
+  q.list = {q.factor, q.divisor, d < 0, 1.0 / static_cast<double>(q.divisor)};
   return q;
 }
 
@@ -425,7 +426,7 @@ char* format_quotient_list(const std::int32_t* values, int count, const quotient
   const auto vector_list = simd::active_kernels().quotient_list;
   // Every form but that of d == 0 has a factor.
   if (vector_list == nullptr || q.factor == 0) return scalar_pieces(values, count, q, out);
-  const simd::list_scale scale{q.factor, q.divisor, q.d < 0};
+  const simd::list_scale& scale = q.list;
   // Groups that hold a tie or a large quotient are written here.
   for (int at = 0; at < count;) {
     int done = 0;

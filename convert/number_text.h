@@ -16,6 +16,7 @@
 
 #include "base/byte_order.h"
 #include "base/uint128.h"
+#include "simd/kernels.h"
 
 namespace lorvex {
 
@@ -49,6 +50,7 @@ struct quotient_form {
   std::uint64_t reciprocal;  // floor(x / (2 * divisor)) = (x * reciprocal) >> (64 + shift)
   int shift;
   std::uint64_t limit;  // thousandths from here on go through the double
+  simd::list_scale list;  // the same for the vector list text
 };
 quotient_form make_quotient_form(std::int32_t scale, std::int32_t d);
 inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out);

@@ -54,10 +54,10 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   std::int32_t values[max_list_values];
   const int count =
       r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
-  convert_record(out, r, values, count, seq, forms, add_trailer, echo);
+  convert_record(out, r, rate_of(r), values, count, seq, forms, add_trailer, echo);
 }
 
-void convert_record(text_output& out, const record_fields& r, const std::int32_t* values, int count,
+void convert_record(text_output& out, const record_fields& r, double rate, const std::int32_t* values, int count,
                     sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo) {
 
   if (seq.has_previous && load_le64(seq.previous_id) == r.id_low && load_le64(seq.previous_id + 8) == r.id_high)
@@ -73,8 +73,6 @@ void convert_record(text_output& out, const record_fields& r, const std::int32_t
     forms.values = make_quotient_form(16, r.clock_khz);
     forms.period = make_quotient_form(1, r.clock_khz);
   }
-  const double period = r.ticks / static_cast<double>(r.clock_khz);
-  const double rate = r.count / period;
 
   // Each piece is formatted straight into the output buffer; the console
   // echo, when tracing, copies it from there.

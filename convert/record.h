@@ -35,6 +35,14 @@ void format_time_stamp(std::int64_t t, char* out);
 // The build line and the run line, stamped with the current local time.
 void write_output_header(text_output& out);
 
+// A record's rate: its count over its period, the ticks over the clock
+// rate. (The period's own text comes from the integers.) Two divisions, one
+// after the other: a run starts them early where it can.
+inline double rate_of(const record_fields& r) {
+  const double period = r.ticks / static_cast<double>(r.clock_khz);
+  return r.count / period;
+}
+
 // Numbers the record, converts it and writes its record line; line is in
 // a buffer with line_padding bytes after its zero byte. forms holds those
 // of the last clock rate, and is updated. When echo is given, the record
@@ -43,8 +51,8 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
                          clock_forms& forms, bool add_trailer, text_output* echo);
 
 // The same for a record whose value list is scanned already: its count
-// values (at most max_list_values).
-void convert_record(text_output& out, const record_fields& r, const std::int32_t* values, int count,
+// values (at most max_list_values), and its rate_of.
+void convert_record(text_output& out, const record_fields& r, double rate, const std::int32_t* values, int count,
                     sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo);
 
 }  // namespace lorvex

@@ -35,7 +35,8 @@ struct block_index;
 struct list_scale {
   std::uint64_t factor;
   std::uint64_t divisor;
-  bool negative;  // d < 0
+  bool negative;   // d < 0
+  double inverse;  // 1 / divisor, made once per clock rate
 };
 
 // The values a list-text kernel takes at a time: a group that holds a

@@ -45,7 +45,7 @@ struct thousandths_form {
         shift_limit((thousandths_limit - 1) >> shift),
         factor(doubles::splat(static_cast<double>(s.factor))),
         divisor(doubles::splat(static_cast<double>(s.divisor))),
-        inverse(doubles::splat(1.0 / static_cast<double>(s.divisor))) {}
+        inverse(doubles::splat(s.inverse)) {}
 
   bool divides;
   bool multiplies;
