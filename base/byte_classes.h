@@ -59,6 +59,16 @@ constexpr auto zero_byte(const Bytes& c) {
   return eq(c, '\0');
 }
 
+// The role of a byte in a value list: a digit of a value, the separator
+// between values (white space), or the end of the list (any other byte;
+// the stepwise scan reads on past a sign or a 0x prefix). The vector
+// units' lookup tables are built from it.
+enum class list_role { digit, separator, end };
+
+constexpr list_role list_role_of(unsigned char c) {
+  return hex_digit(c) != 0 ? list_role::digit : white_space(c) != 0 ? list_role::separator : list_role::end;
+}
+
 // The value of a hexadecimal digit: '0'-'9' keep their low nibble, the
 // letters (bit 6 set) add 9.
 constexpr int hex_value(unsigned char c) { return (c & 0x0F) + ((c >> 6) & 1) * 9; }

@@ -65,7 +65,7 @@ inline const char* list_step(const char* p, std::int32_t* value) {
 // before end: its last eight digits, from the word that ends with them
 // (the 8 bytes before end must be readable), the nibbles joined without a
 // loop.
-inline std::uint32_t hex_run_value(const char* end, std::size_t length) {
+[[gnu::always_inline]] inline std::uint32_t hex_run_value(const char* end, std::size_t length) {
   std::uint64_t x = load_le64(end - 8);  // the last digit in the top byte
   if (length < 8) x &= ~std::uint64_t{0} << (8 * (8 - length));
   x = (x & 0x0F0F0F0F0F0F0F0Fu) + ((x >> 6) & 0x0101010101010101u) * 9;

@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
     if (n == 0) break;
     read_total += static_cast<std::uint64_t>(n);
     // The output that this much input gives, in the proportion of the whole.
-    const std::uint64_t due =
-        in_size > 0 ? static_cast<std::uint64_t>(static_cast<double>(length) * static_cast<double>(read_total) /
-                                                 static_cast<double>(in_size))
-                    : 0;
+    const std::uint64_t due = in_size > 0 ? static_cast<std::uint64_t>(static_cast<double>(length) *
+                                                                       static_cast<double>(read_total) /
+                                                                       static_cast<double>(in_size))
+                                          : 0;
     while (written + filled < due) {
       const std::size_t take = std::min<std::uint64_t>(
           {static_cast<std::uint64_t>(n), write_size - filled, due - written - filled});

@@ -49,7 +49,7 @@ struct quotient_form {
   std::uint64_t divisor;     // 1 when the thousandths are exact (and when d == 0)
   std::uint64_t reciprocal;  // floor(x / (2 * divisor)) = (x * reciprocal) >> (64 + shift)
   int shift;
-  std::uint64_t limit;  // thousandths from here on go through the double
+  std::uint64_t limit;    // thousandths from here on go through the double
   simd::list_scale list;  // the same for the vector list text
 };
 quotient_form make_quotient_form(std::int32_t scale, std::int32_t d);

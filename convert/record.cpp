@@ -57,10 +57,10 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
   convert_record(out, r, rate_of(r), values, count, seq, forms, add_trailer, echo);
 }
 
-void convert_record(text_output& out, const record_fields& r, double rate, const std::int32_t* values, int count,
-                    sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo) {
-
-  if (seq.has_previous && load_le64(seq.previous_id) == r.id_low && load_le64(seq.previous_id + 8) == r.id_high)
+void convert_record(text_output& out, const record_fields& r, double rate, const std::int32_t* values,
+                    int count, sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo) {
+  if (seq.has_previous && load_le64(seq.previous_id) == r.id_low &&
+      load_le64(seq.previous_id + 8) == r.id_high)
     seq.sequence_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(seq.sequence_number) + 1u);
   else
     seq.sequence_number = 0;

@@ -52,7 +52,7 @@ void convert_data_record(text_output& out, const scanned_line& s, const char* li
 
 // The same for a record whose value list is scanned already: its count
 // values (at most max_list_values), and its rate_of.
-void convert_record(text_output& out, const record_fields& r, double rate, const std::int32_t* values, int count,
-                    sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo);
+void convert_record(text_output& out, const record_fields& r, double rate, const std::int32_t* values,
+                    int count, sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo);
 
 }  // namespace lorvex

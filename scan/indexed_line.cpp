@@ -20,8 +20,8 @@ using simd::block_index;
 // the fourth separator, and the id has 1 to 12 decimal digits. The grammar
 // then takes exactly these fields, and the list after the fourth separator
 // is runs of digits that white space ends: the line's value ends.
-bool take_record(const unsigned char* text, const block_index& x, std::size_t i, std::size_t k, std::size_t lf,
-                 bool traced, indexed_line& l) {
+bool take_record(const unsigned char* text, const block_index& x, std::size_t i, std::size_t k,
+                 std::size_t lf, bool traced, indexed_line& l) {
   const std::uint64_t other = bits_from(x.other, k);  // the '*' in bit 0
   std::uint64_t rest = other & (other - 1);
   const auto s1 = static_cast<unsigned>(std::countr_zero(rest));

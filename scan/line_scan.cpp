@@ -46,7 +46,12 @@ void scan_line_stepwise(const char* line, scanned_line& s) {
 
 record_fields record_fields_of(const scanned_line& s) {
   const std::int32_t f = s.fields_converted;
-  record_fields r{0, 0, 0, f >= 3 ? s.clock_khz : 0, f >= 4 ? s.count : 0, f >= 5 ? s.ticks : 0,
+  record_fields r{0,
+                  0,
+                  0,
+                  f >= 3 ? s.clock_khz : 0,
+                  f >= 4 ? s.count : 0,
+                  f >= 5 ? s.ticks : 0,
                   f >= 5 && s.has_value_list ? s.values_offset : -1};
   if (f >= 2) {
     // The id's words, the bytes from its zero on cleared.

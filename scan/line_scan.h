@@ -7,10 +7,12 @@
 // and the offset of the value list. Only the line text counts: the buffer
 // up to its first zero byte.
 //
-// The scans run on the vector kernels of the run (simd/kernels.h) where
-// they apply, the stepwise code here elsewhere; every level gives the
-// same fields and values. The buffer that holds a line must have
-// line_padding readable bytes after its zero byte.
+// The scans run on the vector kernels of the run (simd/kernels.h): the
+// line grammar takes the stepwise code here where a kernel leaves a head,
+// and the value list takes the list step of base/hex_number.h where a
+// kernel leaves a value (the scalar table's list scan is that step alone).
+// Every level gives the same fields and values. The buffer that holds a
+// line must have line_padding readable bytes after its zero byte.
 #include <bit>
 #include <cstddef>
 #include <cstdint>

@@ -2,20 +2,13 @@
 // that has AVX2 has: each job compiled over the AVX2 block type.
 #if defined(__x86_64__)
 
-#include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "base/byte_order.h"
-#include "simd/kernels.h"
-#include "simd/target.h"
+#include "simd/unit_prelude.h"
 
 #define LORVEX_AVX2_FEATURES "avx2,bmi,bmi2,popcnt"
 LORVEX_TARGET_BEGIN(LORVEX_AVX2_FEATURES)
 
 #include "simd/avx2.h"
+#include "simd/block.h"
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
 #include "simd/line_index.h"
@@ -23,6 +16,11 @@ LORVEX_TARGET_BEGIN(LORVEX_AVX2_FEATURES)
 #include "simd/value_list.h"
 
 namespace lorvex::simd {
+
+static_assert(byte_block<avx2::block>, "avx2::block: the byte operations (block.h)");
+static_assert(value_block<avx2::block>, "avx2::block: the value operations (block.h)");
+static_assert(shuffle_block<avx2::block>, "avx2::block: the number, digit and shuffle operations (block.h)");
+static_assert(byte_lookup_block<avx2::block>, "avx2::block: the byte lookup (block.h)");
 
 extern const kernels avx2_kernels;
 const kernels avx2_kernels = {"avx2",

@@ -3,15 +3,7 @@
 // list and the pieces of its text by the kernels only this set has.
 #if defined(__x86_64__)
 
-#include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "base/byte_order.h"
-#include "simd/kernels.h"
-#include "simd/target.h"
+#include "simd/unit_prelude.h"
 
 // GCC 12 takes the self-initialised undefined registers inside its own
 // AVX-512 intrinsics for uninitialised variables once they are inlined here
@@ -29,12 +21,16 @@ LORVEX_TARGET_BEGIN(LORVEX_AVX512_FEATURES)
 #include "simd/avx512_line_index.h"
 #include "simd/avx512_list_text.h"
 #include "simd/avx512_value_runs.h"
+#include "simd/block.h"
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
 #include "simd/list_text.h"
 #include "simd/value_list.h"
 
 namespace lorvex::simd {
+
+static_assert(byte_block<avx512::block>, "avx512::block: the byte operations (block.h)");
+static_assert(number_block<avx512::block>, "avx512::block: the number operations (block.h)");
 
 extern const kernels avx512_kernels;
 const kernels avx512_kernels = {"avx512",

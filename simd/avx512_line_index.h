@@ -36,7 +36,8 @@ void avx512_index_block(const unsigned char* text, std::size_t n, block_index& x
         cut_at({_mm512_cmplt_epu8_mask(classes, _mm512_set1_epi8(16)),
                 _mm512_cmpeq_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(white_class))),
                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')),
-                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')) |
+                    _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')),
                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'))},
                c, n);
     // The next chunk's first byte; none past the text.
@@ -53,11 +54,12 @@ void avx512_index_block(const unsigned char* text, std::size_t n, block_index& x
     // more only for a chunk of short values; the count keeps those that are.
     const __m512i positions = _mm512_maskz_compress_epi8(end, iota);
     for (int g = 0; g < 2 || 8 * g < count; ++g) {
-      const __m512i index =
-          _mm512_add_epi8(_mm512_permutexvar_epi8(_mm512_load_si512(window_indexes.spread[g]), positions), back);
+      const __m512i index = _mm512_add_epi8(
+          _mm512_permutexvar_epi8(_mm512_load_si512(window_indexes.spread[g]), positions), back);
       const __m512i windows = _mm512_permutex2var_epi8(previous, index, classes);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(x.value + counts.ends + std::size_t{8} * static_cast<unsigned>(g)),
-                          window_values_avx512(windows));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(x.value + counts.ends + std::size_t{8} * static_cast<unsigned>(g)),
+          window_values_avx512(windows));
     }
     counts.ends += static_cast<std::uint32_t>(count);
     previous = classes;

@@ -35,19 +35,27 @@ constexpr struct window_index_table {
   }
 } window_indexes;
 
-// The class of each ASCII byte: a hexadecimal digit's value, 0x40 for
-// white space, 0xFF for any other byte. A byte permute looks up 64 bytes
-// at once in its two halves, by the low seven bits of each byte; bytes from
-// 0x80 on are other bytes whatever they find there.
+// The class of each ASCII byte by its role in a list: a digit's value,
+// 0x40 for a separator, 0xFF for a byte that ends the list. A byte permute
+// looks up 64 bytes at once in its two halves, by the low seven bits of
+// each byte; bytes from 0x80 on end the list whatever they find there.
 constexpr unsigned char white_class = 0x40;
 constexpr struct byte_class_table {
   alignas(64) unsigned char value[128];
   constexpr byte_class_table() : value() {
     for (int c = 0; c < 128; ++c) {
       const auto b = static_cast<unsigned char>(c);
-      value[c] = hex_digit(b)     ? static_cast<unsigned char>(hex_value(b))
-                 : white_space(b) ? white_class
-                                  : 0xFF;
+      switch (list_role_of(b)) {
+        case list_role::digit:
+          value[c] = static_cast<unsigned char>(hex_value(b));
+          break;
+        case list_role::separator:
+          value[c] = white_class;
+          break;
+        case list_role::end:
+          value[c] = 0xFF;
+          break;
+      }
     }
   }
 } byte_class_values;

@@ -37,14 +37,9 @@ int scan_value_list_scalar(const char* line, std::int32_t offset, std::int32_t* 
   return count;
 }
 
-const kernels scalar_kernels = {"scalar",
-                                "",
-                                copy_to_line_end_scalar,
-                                line_kind_scalar,
-                                stepwise_head,
-                                scan_value_list_scalar,
-                                nullptr,
-                                nullptr};
+const kernels scalar_kernels = {
+    "scalar", "",     copy_to_line_end_scalar, line_kind_scalar, stepwise_head, scan_value_list_scalar,
+    nullptr,  nullptr};
 
 const kernels* const tables[] = {
     &scalar_kernels,
@@ -111,6 +106,12 @@ const bool chosen = [] {
 }  // namespace
 
 bool stepwise_head(const char*, scanned_line&) { return false; }
+
+bool knows_feature(std::string_view name) {
+  for (const feature_check& f : feature_checks)
+    if (!f.name.empty() && f.name == name) return true;
+  return false;
+}
 
 std::span<const kernels* const> all_kernels() { return tables; }
 

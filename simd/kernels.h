@@ -1,19 +1,22 @@
 #pragma once
-// The vector kernels: each job of the line scan, the line copy and the
-// number text, for one instruction set, gathered in one table. One table
-// is active for the run: the best that this processor runs, chosen once at
-// start-up; tests choose another with use_kernels.
+// The vector kernels: each job of the line scan, the line copy, stage one
+// of a run and the number text, for one instruction set, gathered in one
+// table. One table is active for the run: the best that this processor
+// runs, chosen once at start-up; tests choose another with use_kernels.
 //
 // The jobs are written once, over the block type of each instruction set
-// (sse2.h, avx2.h, avx512.h, neon.h: 64 bytes of input at a time), in
-// line_copy.h, line_head.h, value_list.h, plain_lines.h and list_text.h;
-// avx512_value_runs.h and avx512_list_text.h hold what only AVX-512 can
-// do. sse2.cpp, avx2.cpp, avx512.cpp and neon.cpp each compile them for
-// their instructions into a table; kernels.cpp holds the scalar table,
-// the list of tables and the choice. The scalar code is the reference.
+// (sse2.h, avx2.h, avx512.h, neon.h: 64 bytes of input at a time; what a
+// job needs of it is block.h), in line_copy.h, line_head.h,
+// value_list.h, line_index.h and list_text.h; avx512_value_runs.h,
+// avx512_line_index.h and avx512_list_text.h hold what only AVX-512 can
+// do, neon_value_list.h what NEON does its own way. sse2.cpp, avx2.cpp,
+// avx512.cpp and neon.cpp each compile them for their instructions into a
+// table; kernels.cpp holds the scalar table, the list of tables and the
+// choice. The scalar code is the reference.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "base/scanned_line.h"
 
@@ -61,7 +64,8 @@ struct kernels {
   // s that the grammar reaches, as the stepwise scan would, and returns
   // true; returns false, s unchanged, for a line that needs the stepwise
   // scan (a sign or a 0x prefix before a header field, or a head longer
-  // than the bytes read), and at the scalar level.
+  // than the bytes read), and always in a table that leaves every head to
+  // it (stepwise_head: the scalar table, and NEON's).
   bool (*scan_head)(const char* line, scanned_line& s);
 
   // The value-list scan from offset, as scan_value_list.
@@ -75,9 +79,10 @@ struct kernels {
 
   // Writes ", " and the text of each value, as format_quotient does, in
   // groups of list_group values, until a group holds a value it cannot
-  // write (an exact half-thousandth, a result of 100000 or more); *done
-  // is then the number of values written. out needs quotient_piece_room
-  // bytes per value. Null where the level has no vector list text.
+  // write (an exact half-thousandth, one too near a half for its method, a
+  // result of 100000 or more); *done is then the number of values
+  // written. out needs quotient_piece_room bytes per value. Null where the
+  // level has no vector list text.
   char* (*quotient_list)(const std::int32_t* values, int count, const list_scale& s, char* out, int* done);
 };
 
@@ -91,6 +96,10 @@ std::span<const kernels* const> all_kernels();
 
 // Whether this processor runs the table's instructions.
 bool runs(const kernels& k);
+
+// Whether the detection knows the target feature named so: a name it does
+// not know counts as missing, and its table never runs.
+bool knows_feature(std::string_view name);
 
 // The table of the run.
 const kernels& active_kernels();

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/byte_classes.h"
+#include "simd/block.h"
 #include "simd/block_index.h"
 #include "simd/value_list.h"
 
@@ -102,17 +103,26 @@ constexpr struct nibble_class_table {
   }
 } nibble_classes;
 
-template <class Block>
-concept has_byte_lookup = requires(const Block& b) {
-  { lookup(b, b) } -> std::same_as<Block>;
-  { bits_any(b, b) } -> std::same_as<std::uint64_t>;
-  { Block::table16(nibble_classes.low) } -> std::same_as<Block>;
-};
+// The table gives each byte the roles and marks that byte_classes.h gives it.
+constexpr bool nibble_classes_agree() {
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    const unsigned k = nibble_classes.high[b >> 4] & nibble_classes.low[b & 15];
+    const list_role role = list_role_of(b);
+    if (((k & (decimal_class | letter_class)) != 0) != (role == list_role::digit) ||
+        ((k & (control_white_class | blank_class)) != 0) != (role == list_role::separator) ||
+        ((k & lf_class) != 0) != (line_end(b) != 0) || ((k & plus_class) != 0) != (b == '+') ||
+        ((k & minus_class) != 0) != (b == '-'))
+      return false;
+  }
+  return true;
+}
+static_assert(nibble_classes_agree(), "the nibble table must give every byte its classes");
 
 template <class Block>
 [[gnu::always_inline]] inline chunk_masks chunk_masks_of(const unsigned char* p) {
   const Block b = Block::load(p);
-  if constexpr (has_byte_lookup<Block>) {
+  if constexpr (byte_lookup_block<Block>) {
     const Block nibble = Block::splat(0x0F);
     const Block c = lookup(Block::table16(nibble_classes.high), shr16<4>(b) & nibble) &
                     lookup(Block::table16(nibble_classes.low), b & nibble);
@@ -235,7 +245,8 @@ void index_block(const unsigned char* text, std::size_t n, block_index& x) {
         c + 1 < chunks ? cut_at(chunk_masks_of<Block>(text + 64 * (c + 1)), c + 1, n) : chunk_masks{};
     const chunk_ends e = index_chunk<Block>(x, c, m, next, counts);
     note_negated<Block>(x, e, counts);
-    counts.ends += static_cast<std::uint32_t>(copy_windows<Block, 16>(e.ends, text + 64 * c, x.window + counts.ends));
+    counts.ends +=
+        static_cast<std::uint32_t>(copy_windows<Block, 16>(e.ends, text + 64 * c, x.window + counts.ends));
     m = next;
   }
   // The values, in whole groups of eight windows.

@@ -6,22 +6,21 @@
 // part of the base instruction set.
 #if defined(__aarch64__)
 
-#include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "base/byte_order.h"
-#include "simd/kernels.h"
+#include "simd/neon.h"
+#include "simd/block.h"
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
 #include "simd/line_index.h"
 #include "simd/list_text.h"
-#include "simd/neon.h"
+#include "simd/neon_value_list.h"
+#include "simd/unit_prelude.h"
 #include "simd/value_list.h"
 
 namespace lorvex::simd {
+
+static_assert(byte_block<neon::block>, "neon::block: the byte operations (block.h)");
+static_assert(value_block<neon::block>, "neon::block: the value operations (block.h)");
+static_assert(shuffle_block<neon::block>, "neon::block: the number, digit and shuffle operations (block.h)");
 
 extern const kernels neon_kernels;
 const kernels neon_kernels = {"neon",

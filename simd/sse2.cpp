@@ -4,19 +4,12 @@
 // time.
 #if defined(__x86_64__)
 
-#include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "base/byte_order.h"
-#include "simd/kernels.h"
-#include "simd/target.h"
+#include "simd/unit_prelude.h"
 
 #define LORVEX_SSE2_FEATURES "sse2"
 LORVEX_TARGET_BEGIN(LORVEX_SSE2_FEATURES)
 
+#include "simd/block.h"
 #include "simd/line_copy.h"
 #include "simd/line_head.h"
 #include "simd/line_index.h"
@@ -25,6 +18,10 @@ LORVEX_TARGET_BEGIN(LORVEX_SSE2_FEATURES)
 #include "simd/value_list.h"
 
 namespace lorvex::simd {
+
+static_assert(byte_block<sse2::block>, "sse2::block: the byte operations (block.h)");
+static_assert(value_block<sse2::block>, "sse2::block: the value operations (block.h)");
+static_assert(digit_block<sse2::block>, "sse2::block: the number and digit operations (block.h)");
 
 extern const kernels sse2_kernels;
 const kernels sse2_kernels = {"sse2",

@@ -257,7 +257,8 @@ template <class F>
   return {{four(a.d[0], a.d[1]), four(a.d[2], a.d[3]), four(b.d[0], b.d[1]), four(b.d[2], b.d[3])}};
 }
 template <class Compare>
-[[gnu::always_inline]] inline std::uint32_t compare_bits(const doubles& a, const doubles& b, Compare compare) {
+[[gnu::always_inline]] inline std::uint32_t compare_bits(const doubles& a, const doubles& b,
+                                                         Compare compare) {
   std::uint32_t bits = 0;
   for (int i = 0; i < 4; ++i)
     bits |= static_cast<std::uint32_t>(_mm_movemask_pd(compare(a.d[i], b.d[i]))) << (2 * i);

@@ -36,7 +36,8 @@ std::vector<const simd::kernels*> indexing_kernels() {
 std::unique_ptr<input_file> block_of(const std::string& text) {
   auto in = std::make_unique<input_file>();
   std::memcpy(in->block, text.data(), text.size());
-  for (std::size_t i = 0; i < line_padding; ++i) in->block[text.size() + i] = static_cast<unsigned char>("7 1\t"[i % 4]);
+  for (std::size_t i = 0; i < line_padding; ++i)
+    in->block[text.size() + i] = static_cast<unsigned char>("7 1\t"[i % 4]);
   in->len = text.size();
   in->source_done = true;
   return in;
@@ -68,8 +69,12 @@ TEST(BlockIndex, HoldsWhatItsBytesSay) {
       std::vector<std::uint32_t> others_to{0};
       std::vector<std::uint32_t> values_to{0};
       std::vector<std::int32_t> values;
-      const auto white_at = [&](std::size_t p) { return p < n && white_space(static_cast<unsigned char>(text[p])) != 0; };
-      const auto digit_at = [&](std::size_t p) { return p < n && hex_digit(static_cast<unsigned char>(text[p])) != 0; };
+      const auto white_at = [&](std::size_t p) {
+        return p < n && white_space(static_cast<unsigned char>(text[p])) != 0;
+      };
+      const auto digit_at = [&](std::size_t p) {
+        return p < n && hex_digit(static_cast<unsigned char>(text[p])) != 0;
+      };
       // A sign between white space and a digit begins a value.
       const auto lead_at = [&](std::size_t p) {
         return (text[p] == '-' || text[p] == '+') && p > 0 && white_at(p - 1) && digit_at(p + 1);
@@ -92,13 +97,16 @@ TEST(BlockIndex, HoldsWhatItsBytesSay) {
         if (other) ++others;
         if (digit && (p == 0 || !digit_at(p - 1))) negative = p > 0 && text[p - 1] == '-' && lead_at(p - 1);
         value = digit ? value * 16u + static_cast<std::uint32_t>(hex_value(c)) : 0;
-        if (digit && white_at(p + 1)) values.push_back(static_cast<std::int32_t>(negative ? 0u - value : value));
+        if (digit && white_at(p + 1))
+          values.push_back(static_cast<std::int32_t>(negative ? 0u - value : value));
       }
       ASSERT_EQ(x[0].bytes, n) << label;
       ASSERT_EQ(x[0].lines + 1, lines.size()) << label;
       ASSERT_EQ(std::vector<std::uint32_t>(x[0].line_end, x[0].line_end + lines.size()), lines) << label;
-      ASSERT_EQ(std::vector<std::uint32_t>(x[0].others_to, x[0].others_to + lines.size()), others_to) << label;
-      ASSERT_EQ(std::vector<std::uint32_t>(x[0].values_to, x[0].values_to + lines.size()), values_to) << label;
+      ASSERT_EQ(std::vector<std::uint32_t>(x[0].others_to, x[0].others_to + lines.size()), others_to)
+          << label;
+      ASSERT_EQ(std::vector<std::uint32_t>(x[0].values_to, x[0].values_to + lines.size()), values_to)
+          << label;
       ASSERT_EQ(std::vector<std::int32_t>(x[0].value, x[0].value + x[0].values), values) << label;
     }
   }
@@ -145,7 +153,7 @@ TEST(IndexedLine, TakesTheCommonFormsAndLeavesTheRest) {
       {"*1,2,3,4," + std::string(1189, '1') + "\n", kind::record},  // 1199 characters with the LF
       {"*1,2,3,4," + std::string(1190, '1') + "\n", kind::per_line},
       {"# " + std::string(1197, 'c') + "\r\n", kind::per_line},  // a CR LF one byte past a read
-      {"*1,2,3,4,5", kind::none},                                  // no line end in the block
+      {"*1,2,3,4,5", kind::none},                                // no line end in the block
   };
   for (const simd::kernels* k : indexing_kernels()) {
     const test::kernels_in_use use(*k);
@@ -155,7 +163,8 @@ TEST(IndexedLine, TakesTheCommonFormsAndLeavesTheRest) {
         k->index_block(in->block, in->len, in->index[0]);
         in->indexed = true;
         indexed_line l;
-        const kind want = traced && (c.quiet == kind::comment || c.quiet == kind::plain) ? kind::per_line : c.quiet;
+        const kind want =
+            traced && (c.quiet == kind::comment || c.quiet == kind::plain) ? kind::per_line : c.quiet;
         EXPECT_EQ(next_indexed_line(*in, traced, l), want)
             << k->name << " " << test::visible(c.line) << (traced ? " traced" : " quiet");
       }
@@ -201,8 +210,9 @@ std::string record_line(std::mt19937& rng) {
 
 std::string other_line(std::mt19937& rng) {
   const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const std::string lines[] = {"", "   ", "\t# comment 12", "#", "# a\rb\r", std::string("# zero \0 byte", 13),
-                               "junk", "12 34", std::string("\0# x", 4), "  \v", "%*"};
+  const std::string lines[] = {
+      "",     "   ",   "\t# comment 12",        "#",    "# a\rb\r", std::string("# zero \0 byte", 13),
+      "junk", "12 34", std::string("\0# x", 4), "  \v", "%*"};
   std::string line = lines[below(11)];
   if (below(30) == 0) line += std::string(static_cast<std::size_t>(1190 + below(20)), below(2) ? '#' : ' ');
   return line;

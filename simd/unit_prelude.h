@@ -1,0 +1,20 @@
+#pragma once
+// What a vector unit (sse2.cpp, avx2.cpp, avx512.cpp, neon.cpp) includes
+// before its target region (target.h; NEON needs none, its instructions
+// are aarch64's own). Every standard header that the jobs
+// use comes in here, with the default instructions: an inline function of a
+// standard header compiled inside a region would take that region's
+// instructions, and the linker may keep any unit's copy of it for every
+// caller, also one on a processor without them. The jobs' own headers come
+// after, inside the region, with internal linkage.
+#include <algorithm>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "base/byte_order.h"
+#include "simd/block_index.h"
+#include "simd/kernels.h"
+#include "simd/target.h"
