@@ -5,11 +5,14 @@
                [--json FILE] NAME=INPUT...
 
 For every input (in the order given) it reads the file once into the page
-cache, then runs N rounds of five programs, their order turned by one each
-round: "lorvex -q IN OUT", "lorvex IN OUT" with the trace sent to
-/dev/null, "cat IN > OUT", "dd if=IN of=OUT bs=128K", the floor "dd
-if=CONVERTED of=OUT bs=128K" (a copy of lorvex's own output file, made
-once before the rounds) and the stdio port "stdio_port IN OUT". Each run
+cache, then runs N rounds of seven programs, their order turned by one
+each round: "lorvex -q IN OUT", "lorvex IN OUT" with the trace sent to
+/dev/null, "io_alone IN OUT LENGTH" (a quiet run's reads and writes alone:
+the same 128 KiB reads of IN, writes of a full 512 KiB buffer into a new
+file of the converted length), "cat IN > OUT", "dd if=IN of=OUT bs=128K",
+the floor "dd if=CONVERTED of=OUT bs=128K" (a copy of lorvex's own output
+file, made once before the rounds) and the stdio port "stdio_port IN
+OUT". Each run
 goes through the spawn_usage helper, which forks, execs and reaps it with
 wait4 and reports its wall time, CPU time and peak RSS. Outputs go to
 OUT-DIR and are removed before and after each run, so that no run pays
@@ -31,23 +34,28 @@ import statistics
 import subprocess
 import sys
 
-PROGRAMS = ("lorvex -q", "lorvex trace", "cat", "dd copy", "floor", "stdio port")
+PROGRAMS = ("lorvex -q", "lorvex trace", "io alone", "cat", "dd copy", "floor", "stdio port")
 
-# The converter's targets, as ratios of one run: lorvex -q within 2.5 times
-# the floor (copying its own output) on the realistic case; the other
-# cases no slower per input byte; at least 25 times the stdio port; the
-# trace within 1.3 times the quiet run; peak RSS at most 4 MiB.
-FLOOR_RATIO_MAX = 2.5
+# The converter's targets, as ratios of one run: lorvex -q within 2 times
+# its own reads and writes done alone (io_alone) on every case, the goal
+# 1.5; the other cases no slower per input byte; at least 25 times the
+# stdio port; the trace within 1.3 times the quiet run; peak RSS at most 4
+# MiB.
+IO_RATIO_MAX = 2.0
+IO_RATIO_GOAL = 1.5
 PORT_RATIO_MIN = 25.0
 TRACE_RATIO_MAX = 1.3
 RSS_MAX_KIB = 4096
 
 
-def command_lines(lorvex, port, cat, dd, src, dst, converted):
+def command_lines(lorvex, io_alone, port, cat, dd, src, dst, converted):
     """argv and stdout target of each program."""
     return {
         "lorvex -q": ([lorvex, "-q", src, dst], os.devnull),
         "lorvex trace": ([lorvex, src, dst], os.devnull),
+        # What a quiet run does but for the conversion: its reads and its
+        # writes, of the same sizes, into a new file of the same length.
+        "io alone": ([io_alone, src, dst, str(os.path.getsize(converted))], os.devnull),
         "cat": ([cat, src], dst),
         # cat may copy inside the kernel (copy_file_range); dd moves every
         # byte through user space with read and write, as a converter must.
@@ -98,7 +106,7 @@ def measure_case(name, src, args, cat):
     subprocess.run([args.lorvex, "-q", src, converted], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, check=True)
     page_cache(converted)
-    commands = command_lines(args.lorvex, args.port, cat, shutil.which("dd"), src, dst, converted)
+    commands = command_lines(args.lorvex, args.io_alone, args.port, cat, shutil.which("dd"), src, dst, converted)
     for r in range(args.rounds):
         order = PROGRAMS[r % len(PROGRAMS):] + PROGRAMS[:r % len(PROGRAMS)]
         for prog in order:
@@ -135,6 +143,7 @@ def measure_case(name, src, args, cat):
         return statistics.median(x[0] / y[0] for x, y in zip(runs[a], runs[b]))
 
     result["ratios"] = {
+        "lorvex-q/io": ratio("lorvex -q", "io alone"),
         "lorvex-q/cat": ratio("lorvex -q", "cat"),
         "lorvex-q/dd": ratio("lorvex -q", "dd copy"),
         "lorvex-q/floor": ratio("lorvex -q", "floor"),
@@ -207,7 +216,7 @@ def report(results, rounds):
         q = res["programs"]["lorvex -q"]
         r = res["ratios"]
         per_byte = res.get("per_byte_vs_reference")
-        rows.append([res["case"], "%.2f" % r["lorvex-q/floor"], "%.2f" % r["lorvex-q/cat"],
+        rows.append([res["case"], "%.2f" % r["lorvex-q/io"], "%.2f" % r["lorvex-q/floor"], "%.2f" % r["lorvex-q/cat"],
                      "%.2f" % r["lorvex-q/dd"], "%.2f" % r["trace/quiet"],
                      "%.2f" % r["baseline/lorvex-q"], "%.1f" % q["mb_per_s"],
                      "%.2f" % per_byte if per_byte is not None else "-",
@@ -215,9 +224,9 @@ def report(results, rounds):
     print("Ratios: medians of the ratios of two programs' times in one round; per byte:"
           " lorvex -q's speed per input byte over the first realistic case's, in paired rounds.")
     print()
-    print(table(["case", "lorvex-q/floor", "lorvex-q/cat", "lorvex-q/dd", "trace/quiet",
+    print(table(["case", "lorvex-q/io", "lorvex-q/floor", "lorvex-q/cat", "lorvex-q/dd", "trace/quiet",
                  "baseline/lorvex-q", "lorvex-q MB/s", "per byte", "lorvex-q RSS KiB"], rows,
-                "<>>>>>>>>"))
+                "<>>>>>>>>>"))
     print()
     print_targets(results)
 
@@ -232,10 +241,10 @@ def print_targets(results):
     # The first realistic case (the large one) is the reference.
     realistic = [res for res in results if res["case"].startswith("realistic")]
     reference = realistic[0] if realistic else None
-    for res in realistic[:1]:
-        ratio = res["ratios"]["lorvex-q/floor"]
-        check(ratio <= FLOOR_RATIO_MAX, "%s: lorvex -q / floor %.2f (at most %.1f)"
-              % (res["case"], ratio, FLOOR_RATIO_MAX))
+    for res in results:
+        ratio = res["ratios"]["lorvex-q/io"]
+        check(ratio <= IO_RATIO_MAX, "%s: lorvex -q / io alone %.2f (at most %.1f, the goal %.1f)"
+              % (res["case"], ratio, IO_RATIO_MAX, IO_RATIO_GOAL))
     if reference is not None:
         for res in results:
             if "per_byte_vs_reference" not in res:
@@ -261,6 +270,7 @@ def print_targets(results):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--lorvex", required=True)
+    ap.add_argument("--io-alone", required=True, help="the io_alone program")
     ap.add_argument("--port", required=True)
     ap.add_argument("--spawn", required=True, help="the spawn_usage helper")
     ap.add_argument("--rounds", type=int, default=5)
@@ -275,6 +285,7 @@ def main():
         ap.error("cat or dd not found")
     args.lorvex = os.path.abspath(args.lorvex)
     args.port = os.path.abspath(args.port)
+    args.io_alone = os.path.abspath(args.io_alone)
     args.spawn = os.path.abspath(args.spawn)
 
     results = []

@@ -5,8 +5,9 @@
 #
 # Builds lorvex (release) and the benchmark programs in build-bench/,
 # writes the timing files into bench/out/ once, times lorvex -q, lorvex with
-# its trace, cat, dd, the floor (dd copying lorvex's own output file) and
-# the stdio port on each, prints the table and the targets, then runs the
+# its trace, the same reads and writes alone (io_alone: the main ratio),
+# cat, dd, the floor (dd copying lorvex's own output file) and the stdio
+# port on each, prints the table and the targets, then runs the
 # number-text micro-benchmark.
 #
 #   BENCH_ROUNDS=N   rounds per case (default 5; 3 with BENCH_QUICK)
@@ -64,7 +65,7 @@ if grep -q 'LORVEX_BUILD_BENCH' CMakeLists.txt; then
   # shellcheck disable=SC2086  # BENCH_CMAKE_ARGS may hold several options
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLORVEX_BUILD_TESTS=OFF ${BENCH_CMAKE_ARGS:-} \
     -DLORVEX_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build" -j2 --target lorvex stdio_port spawn_usage >/dev/null
+  cmake --build "$build" -j2 --target lorvex stdio_port spawn_usage io_alone >/dev/null
   bin=$build/bench
   targets=$(cmake --build "$build" --target help 2>/dev/null || true)
   if grep -q '[ ]number_text_bench$' <<<"$targets"; then
@@ -79,6 +80,7 @@ else
   mkdir -p "$bin"
   "$cxx" -std=c++20 -O2 "${warnings[@]}" bench/stdio_port.cpp -o "$bin/stdio_port"
   "$cxx" -std=c++20 -O2 "${warnings[@]}" bench/spawn_usage.cpp -o "$bin/spawn_usage"
+  "$cxx" -std=c++20 -O2 "${warnings[@]}" bench/io_alone.cpp -o "$bin/io_alone"
   core=$(find "$build" -name liblorvex_core.a -print -quit)
   if [ -f /usr/include/benchmark/benchmark.h ] && [ -n "$core" ]; then
     # -flto: the library may hold LTO objects only (IPO build).
@@ -116,7 +118,8 @@ echo "   lorvex at $(git rev-parse --short HEAD 2>/dev/null || echo '?')$([ "$di
 
 echo "== conversion: $rounds rounds per case"
 status=0
-python3 bench/measure.py --lorvex "$lorvex" --port "$bin/stdio_port" --spawn "$bin/spawn_usage" \
+python3 bench/measure.py --lorvex "$lorvex" --io-alone "$bin/io_alone" --port "$bin/stdio_port" \
+  --spawn "$bin/spawn_usage" \
   --rounds "$rounds" --out-dir "$out" --json "$out/last-run.json" "${inputs[@]}" \
   | tee "$out/last-run.txt" || status=1
 

@@ -1,7 +1,8 @@
 // Fuzzes the vector kernels against the scalar code: every table this
 // processor runs must give what the scalar one gives, for the line scan,
 // the line's kind, the value-list scan, the text of a quotient list and
-// the line copy.
+// the line copy; and its stage one must index the bytes as the model of
+// tests/index_model.h says.
 //
 // The first byte chooses a clock rate (bits 0 to 2) and the room of the
 // value list (bits 3 to 7); the other bytes are one line. The line lies in
@@ -22,7 +23,9 @@
 #include "convert/number_text.h"
 #include "scan/line_reader.h"
 #include "scan/line_scan.h"
+#include "simd/block_index.h"
 #include "simd/kernels.h"
+#include "tests/index_model.h"
 
 namespace {
 
@@ -113,8 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t want_at = reach == 0 ? 0 : scalar.copy_to_line_end(block.get(), reach, want_copy);
   const std::size_t copied = want_at < reach ? want_at + 1 : reach;
 
+  // Stage one of the bytes as a block, after the block's front (zero) and
+  // with more digits and blanks past it.
+  static const auto index = lorvex::allocate_array<lorvex::simd::block_index>(1);
+  const std::unique_ptr<unsigned char[]> text(new unsigned char[16 + reach + lorvex::line_padding]());
+  std::memcpy(text.get() + 16, line.data(), reach);
+  for (std::size_t i = 0; i < lorvex::line_padding; ++i) text[16 + reach + i] = i % 2 != 0 ? ' ' : '7';
+  const lorvex::test::index_model want_index = lorvex::test::model_of(text.get() + 16, reach);
+
   for (const kernels* k : lorvex::simd::all_kernels()) {
     if (k == &scalar || !lorvex::simd::runs(*k)) continue;
+    if (k->index_block != nullptr) {
+      k->index_block(text.get() + 16, reach, index[0]);
+      if (!lorvex::test::index_matches(index[0], want_index, reach)) fail(*k, "the block's index", line);
+    }
     lorvex::simd::use_kernels(*k);
     lorvex::scanned_line got = earlier_scan();
     got.kind = 0;

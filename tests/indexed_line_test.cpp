@@ -16,6 +16,7 @@
 #include "scan/line_scan.h"
 #include "simd/block_index.h"
 #include "simd/kernels.h"
+#include "tests/index_model.h"
 #include "tests/test_support.h"
 
 namespace lorvex {
@@ -61,53 +62,27 @@ TEST(BlockIndex, HoldsWhatItsBytesSay) {
       if (text.size() < n) text += bytes[below(bytes.size())];
     }
     const auto in = block_of(text);
+    const test::index_model want = test::model_of(in->block, n);
     for (const simd::kernels* k : indexing_kernels()) {
       const auto x = allocate_array<simd::block_index>(1);
       k->index_block(in->block, n, x[0]);
       const std::string label = std::string(k->name) + " round " + std::to_string(round);
-      std::vector<std::uint32_t> lines{~std::uint32_t{0}};
-      std::vector<std::uint32_t> others_to{0};
-      std::vector<std::uint32_t> values_to{0};
-      std::vector<std::int32_t> values;
-      const auto white_at = [&](std::size_t p) {
-        return p < n && white_space(static_cast<unsigned char>(text[p])) != 0;
-      };
-      const auto digit_at = [&](std::size_t p) {
-        return p < n && hex_digit(static_cast<unsigned char>(text[p])) != 0;
-      };
-      // A sign between white space and a digit begins a value.
-      const auto lead_at = [&](std::size_t p) {
-        return (text[p] == '-' || text[p] == '+') && p > 0 && white_at(p - 1) && digit_at(p + 1);
-      };
-      std::uint32_t value = 0;
-      std::uint32_t others = 0;
-      bool negative = false;
+      ASSERT_EQ(x[0].lines + 1, want.line_end.size()) << label;
+      EXPECT_EQ(std::vector<std::uint32_t>(x[0].line_end, x[0].line_end + want.line_end.size()),
+                want.line_end)
+          << label;
+      EXPECT_EQ(std::vector<std::uint32_t>(x[0].others_to, x[0].others_to + want.line_end.size()),
+                want.others_to)
+          << label;
+      EXPECT_EQ(std::vector<std::uint32_t>(x[0].values_to, x[0].values_to + want.line_end.size()),
+                want.values_to)
+          << label;
+      EXPECT_EQ(std::vector<std::int32_t>(x[0].value, x[0].value + x[0].values), want.values) << label;
       for (std::size_t p = 0; p < n; ++p) {
-        const auto c = static_cast<unsigned char>(text[p]);
-        const bool digit = digit_at(p);
-        const bool white = white_at(p);
-        if (c == '\n') {
-          lines.push_back(static_cast<std::uint32_t>(p));
-          others_to.push_back(others);
-          values_to.push_back(static_cast<std::uint32_t>(values.size()));
-        }
-        const bool other = !digit && !white && !lead_at(p);
-        ASSERT_EQ(bit(x[0].white, p), white) << label << " at " << p;
-        ASSERT_EQ(bit(x[0].other, p), other) << label << " at " << p;
-        if (other) ++others;
-        if (digit && (p == 0 || !digit_at(p - 1))) negative = p > 0 && text[p - 1] == '-' && lead_at(p - 1);
-        value = digit ? value * 16u + static_cast<std::uint32_t>(hex_value(c)) : 0;
-        if (digit && white_at(p + 1))
-          values.push_back(static_cast<std::int32_t>(negative ? 0u - value : value));
+        ASSERT_EQ(bit(x[0].white, p), want.white[p]) << label << " at " << p;
+        ASSERT_EQ(bit(x[0].other, p), want.other[p]) << label << " at " << p;
       }
-      ASSERT_EQ(x[0].bytes, n) << label;
-      ASSERT_EQ(x[0].lines + 1, lines.size()) << label;
-      ASSERT_EQ(std::vector<std::uint32_t>(x[0].line_end, x[0].line_end + lines.size()), lines) << label;
-      ASSERT_EQ(std::vector<std::uint32_t>(x[0].others_to, x[0].others_to + lines.size()), others_to)
-          << label;
-      ASSERT_EQ(std::vector<std::uint32_t>(x[0].values_to, x[0].values_to + lines.size()), values_to)
-          << label;
-      ASSERT_EQ(std::vector<std::int32_t>(x[0].value, x[0].value + x[0].values), values) << label;
+      EXPECT_TRUE(test::index_matches(x[0], want, n)) << label;
     }
   }
 }
