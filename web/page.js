@@ -167,6 +167,7 @@
 
   function convertFiles(files) {
     for (const file of files) waiting.push(addRun(file));
+    $('again').disabled = !workerReady || runs.length === 0;
     startNext();
   }
 
@@ -186,10 +187,11 @@
       $('build').textContent = 'Built ' + (stamp ? stamp[1].replace(/  /, ' ') + ' ' + stamp[2] : '(unknown)') +
         ', running WebAssembly ' + (workerSource === 'simd' ? 'with SIMD.' : 'without SIMD.');
       document.body.dataset.build = workerSource;
+      if (stamp) document.body.dataset.buildStamp = stamp[1] + ' ' + stamp[2];
       document.body.dataset.ready = 'yes';
       workerReady = true;
       $('files').disabled = false;
-      $('again').disabled = false;
+      $('again').disabled = runs.length === 0;
       startNext();
       return;
     }

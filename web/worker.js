@@ -5,14 +5,21 @@
 //
 // Each message from the page is one run of the program on one File: a new
 // instance of the module (a new process, as it were), whose input is read
-// from the File in the program's own 128 KiB reads, never copied whole into
-// the module; whose output is gathered into a Blob; and whose console
-// output is kept in a bounded view, its first and last 64 KiB.
+// from the File a slice at a time and handed out in the program's own
+// 128 KiB reads, never copied whole into the module; whose output is
+// gathered into a Blob; and whose console output is kept in a bounded
+// view, its first and last 64 KiB.
 'use strict';
 
+// Each read of a File costs a round trip to the browser (about a
+// millisecond), so the File is read 8 MiB at a time and the program's reads
+// are served from that slice; output goes to the Blob 16 MiB at a time.
+// With the 16 MiB of the module, a run takes some 40 MiB whatever the size
+// of its file.
+const readSlice = 8 * 1024 * 1024;
+const blobBatch = 16 * 1024 * 1024;
 const consoleKept = 64 * 1024;         // bytes of console output kept at its start, and at its end
 const resultHeadKept = 16 * 1024;      // bytes of the result the page shows
-const blobBatch = 8 * 1024 * 1024;     // output bytes gathered before they become a Blob
 const progressInterval = 100;          // milliseconds between progress messages
 
 // The host's handles (os/os_wasm.js says what a host does).
@@ -68,13 +75,14 @@ class BoundedBytes {
   }
 }
 
-// The output file: blocks copied out of the module's memory, handed to a
-// Blob every few megabytes, so that the browser may keep them where it
-// likes (on disk, for a large result) instead of in this worker.
+// The output file: the blocks the program writes, copied out of the
+// module's memory into a batch that becomes a Blob each time it is full,
+// so that the browser may keep them where it likes (on disk, for a large
+// result) instead of in this worker.
 class OutputBlob {
   constructor() {
     this.batches = [];
-    this.parts = [];
+    this.batch = new Uint8Array(blobBatch);
     this.pending = 0;
     this.size = 0;
     this.head = new Uint8Array(resultHeadKept);
@@ -87,13 +95,16 @@ class OutputBlob {
       const toHead = Math.min(bytes.length, this.head.length - this.headLength);
       this.head.set(bytes.subarray(0, toHead), this.headLength);
       this.headLength += toHead;
-      this.parts.push(bytes.slice());
-      this.pending += bytes.length;
       this.size += bytes.length;
-      if (this.pending >= blobBatch) {
-        this.batches.push(new Blob(this.parts));
-        this.parts = [];
-        this.pending = 0;
+      for (let at = 0; at < bytes.length;) {
+        const take = Math.min(bytes.length - at, this.batch.length - this.pending);
+        this.batch.set(bytes.subarray(at, at + take), this.pending);
+        this.pending += take;
+        at += take;
+        if (this.pending === this.batch.length) {
+          this.batches.push(new Blob([this.batch]));
+          this.pending = 0;
+        }
       }
       return true;
     } catch (e) {
@@ -103,9 +114,10 @@ class OutputBlob {
 
   finish() {
     try {
-      this.blob = new Blob(this.batches.concat(this.parts), { type: 'text/plain' });
+      this.batches.push(new Blob([this.batch.subarray(0, this.pending)]));
+      this.blob = new Blob(this.batches, { type: 'text/plain' });
       this.batches = [];
-      this.parts = [];
+      this.batch = null;
       return true;
     } catch (e) {
       return false;
@@ -119,7 +131,9 @@ class OutputBlob {
 function makeHost(job, onRead) {
   const reader = new FileReaderSync();
   const consoleBytes = new BoundedBytes(consoleKept);
-  const input = { open: false, position: 0 };
+  // position: the bytes handed to the program; slice: the bytes of the
+  // File from sliceStart on.
+  const input = { open: false, position: 0, slice: null, sliceStart: 0 };
   let output = null;
   return {
     standardOutput: standardOutputHandle,
@@ -130,6 +144,7 @@ function makeHost(job, onRead) {
       if (!job || name !== job.inputName || input.open) return -1;
       input.open = true;
       input.position = 0;
+      input.slice = null;
       return inputHandle;
     },
     openOutput(name) {
@@ -147,14 +162,19 @@ function makeHost(job, onRead) {
       if (handle !== inputHandle || !input.open) return -1;
       const file = job.file;
       if (input.position >= file.size) return 0;
-      let got;
-      try {
-        // Throws when the browser can no longer read the file (it was
-        // moved, removed or changed after it was picked).
-        got = new Uint8Array(reader.readAsArrayBuffer(file.slice(input.position, input.position + bytes.length)));
-      } catch (e) {
-        return -1;
+      if (!input.slice || input.position >= input.sliceStart + input.slice.length) {
+        try {
+          // Throws when the browser can no longer read the file (it was
+          // moved, removed or changed after it was picked).
+          input.slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(input.position, input.position + readSlice)));
+        } catch (e) {
+          return -1;
+        }
+        input.sliceStart = input.position;
+        if (input.slice.length === 0) return 0;
       }
+      const from = input.position - input.sliceStart;
+      const got = input.slice.subarray(from, from + bytes.length);
       bytes.set(got);
       input.position += got.length;
       onRead(input.position);
