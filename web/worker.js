@@ -11,13 +11,14 @@
 // view, its first and last 64 KiB.
 'use strict';
 
-// Each read of a File costs a round trip to the browser (about a
-// millisecond), so the File is read 8 MiB at a time and the program's reads
-// are served from that slice; output goes to the Blob 16 MiB at a time.
-// With the 16 MiB of the module, a run takes some 40 MiB whatever the size
-// of its file.
-const readSlice = 8 * 1024 * 1024;
-const blobBatch = 16 * 1024 * 1024;
+// Each read of a File, and each Blob made, costs a round trip to the
+// browser: the File is read 16 MiB at a time and the program's reads are
+// served from that slice, and the output goes into a Blob 32 MiB at a time
+// (in 256 MiB of input, fewer round trips took a second less). With the
+// 16 MiB of the module, a run takes some 64 MiB whatever the size of its
+// file.
+const readSlice = 16 * 1024 * 1024;
+const blobBatch = 32 * 1024 * 1024;
 const consoleKept = 64 * 1024;         // bytes of console output kept at its start, and at its end
 const resultHeadKept = 16 * 1024;      // bytes of the result the page shows
 const progressInterval = 100;          // milliseconds between progress messages

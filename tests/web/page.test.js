@@ -7,7 +7,9 @@
 //
 //   LORVEX_PAGE=build-wasm/page LORVEX_REFERENCE_BIN=build/lorvex node tests/web/page.test.js
 //
-// LORVEX_CHROMIUM names the browser (default: chromium on the PATH).
+// LORVEX_CHROMIUM names the browser (default: chromium on the PATH). With
+// LORVEX_WEB_ZIP (cpack's lorvex-VERSION-web.zip), the page is opened from
+// disk as that zip unpacks, which must hold the page's files.
 // Exits with 77, skipped, when puppeteer-core (npm ci in tests/web), the
 // browser, the page or the native program is missing.
 'use strict';
@@ -21,6 +23,7 @@ const { after, before, describe, it } = require('node:test');
 
 const SKIP = 77;
 const pageDir = path.resolve(process.env.LORVEX_PAGE || 'build-wasm/page');
+const webZip = process.env.LORVEX_WEB_ZIP ? path.resolve(process.env.LORVEX_WEB_ZIP) : null;
 const nativeBin = path.resolve(process.env.LORVEX_REFERENCE_BIN || 'build/lorvex');
 const chromium = process.env.LORVEX_CHROMIUM || 'chromium';
 const repo = path.resolve(__dirname, '..', '..');
@@ -57,9 +60,9 @@ function input(name, bytes) {
 for (const name of ['logger-run.tim', 'clean.tim', 'sd-noise.tim']) {
   fs.copyFileSync(path.join(repo, 'samples', name), path.join(inputs, name));
 }
-// Past the program's 128 KiB reads, the page's 8 MiB slices of the File
-// and its 16 MiB batches of output.
-childProcess.execFileSync('python3', [path.join(repo, 'bench', 'gen_timing.py'), '--mib', '10', '--seed', '7',
+// Past the program's 128 KiB reads, the page's 16 MiB slices of the File
+// and its 32 MiB batches of output.
+childProcess.execFileSync('python3', [path.join(repo, 'bench', 'gen_timing.py'), '--mib', '20', '--seed', '7',
                                       '--values', '8-64', path.join(inputs, 'large.tim')]);
 input('empty.tim', '');
 input('no-records.tim', 'logger 7, card A\r\n\r\nnothing recorded\r\n');
@@ -380,8 +383,25 @@ describe('the page from a local server', () => {
 });
 
 describe('the page opened from disk', () => {
+  // The folder that users unpack, where there is one.
+  let diskDir = pageDir;
+  if (webZip) {
+    it('is the folder that the zip holds', () => {
+      const unpacked = path.join(work, 'unpacked');
+      childProcess.execFileSync('python3', ['-m', 'zipfile', '-e', webZip, unpacked]);
+      const [folder, ...others] = fs.readdirSync(unpacked);
+      assert.deepEqual(others, []);
+      assert.equal(folder + '.zip', path.basename(webZip));
+      diskDir = path.join(unpacked, folder);
+      for (const name of fs.readdirSync(pageDir)) {
+        assert.ok(fs.readFileSync(path.join(pageDir, name)).equals(fs.readFileSync(path.join(diskDir, name))),
+                  name + ' in the zip is not the one built');
+      }
+    });
+  }
+
   it('converts picked files, with the same bytes, and asks only for its own files', async () => {
-    const base = 'file://' + pageDir;
+    const base = 'file://' + diskDir;
     const { page, requests, problems } = await openPage(base);
     assert.equal(await page.$eval('body', (b) => b.dataset.build), 'simd');
     await setSwitches(page, ['-q']);
