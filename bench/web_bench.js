@@ -134,7 +134,8 @@ async function main() {
   console.log('   ' + new Date().toISOString().slice(0, 16).replace('T', ' ') + ' UTC, ' + os.cpus().length + ' cores, ' +
               os.cpus()[0].model + ', Node ' + process.version);
   const browser = o.page ? await openBrowser() : null;
-  if (browser) console.log('   chromium ' + childProcess.execFileSync(chromium, ['--version']).toString().trim() +
+  if (browser) console.log('   ' + childProcess.execFileSync(chromium, ['--version'], { stdio: ['ignore', 'pipe', 'ignore'] })
+                             .toString().trim() +
                            ', the page runs the ' + (await browser.build()) + ' module');
 
   if (browser) {
@@ -189,12 +190,14 @@ async function main() {
               ' s; SIMD / scalar ' + median(ratios).toFixed(2) + ' (target: at most 0.7)');
 
   console.log('\n== memory of the module: lorvex -q, SIMD module');
+  // Under Node in this process, its console (the start line) to the null device.
+  const host = { ...nodeHost(), standardOutput: fs.openSync('/dev/null', 'w') };
   console.log('   | input | Node: memory | Node: heap peak | Node: time | page: memory | page: heap peak | page: time |');
   console.log('   |---|---|---|---|---|---|---|');
   for (const size of o.sizes) {
     const target = path.join(out, 'out-web.txt');
     const started = process.hrtime.bigint();
-    const r = runModule(path.join(wasm, 'lorvex-simd.js'), ['-q', inputs[size], target], nodeHost());
+    const r = runModule(path.join(wasm, 'lorvex-simd.js'), ['-q', inputs[size], target], host);
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
     fs.rmSync(target, { force: true });
     if (r.status !== 0) throw new Error('exit status ' + r.status + ' under Node');
