@@ -163,15 +163,22 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// Opens the page (query: ?build=scalar and the like) and waits for its
-// worker. Records every request the page makes.
-async function openPage(base, query = '') {
+// Opens the page and waits for its worker. Records every request the page
+// makes. withoutSimd: as a browser that has no WebAssembly SIMD, whose
+// validation refuses every module with a SIMD instruction (prefix 0xFD).
+async function openPage(base, { withoutSimd = false } = {}) {
   const page = await browser.newPage();
   const requests = [];
   const problems = [];
+  if (withoutSimd) {
+    await page.evaluateOnNewDocument(() => {
+      const validate = WebAssembly.validate;
+      WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);
+    });
+  }
   page.on('request', (r) => requests.push(r.url()));
   page.on('pageerror', (e) => problems.push(e.message));
-  await page.goto(base + '/index.html' + query);
+  await page.goto(base + '/index.html');
   await page.waitForSelector('body[data-ready]', { timeout: 20000 });
   const stamp = await page.$eval('body', (b) => b.dataset.buildStamp);
   if (stamp && !stamps.includes(stamp)) stamps.push(stamp);
@@ -351,9 +358,11 @@ describe('the page from a local server', () => {
     await page.close();
   });
 
-  it('runs the build without SIMD when asked to', async () => {
-    const { page } = await openPage(origin, '?build=scalar');
+  it('loads the build without SIMD, and never the other, in a browser without SIMD', async () => {
+    const { page, requests } = await openPage(origin, { withoutSimd: true });
     assert.equal(await page.$eval('body', (b) => b.dataset.build), 'scalar');
+    assert.ok(requests.includes(origin + '/module-scalar.js'));
+    assert.ok(!requests.includes(origin + '/module-simd.js'));
     await setSwitches(page, ['-N']);
     await pick(page, ['sd-noise.tim']);
     const [shown] = await runsWhenDone(page, 1);
