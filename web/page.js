@@ -77,13 +77,15 @@
     run.messages = element('pre', 'messages');
     run.status = element('p', 'status');
     run.link = element('p', 'result');
-    const headTitle = element('h3', '', 'First lines of the result');
+    run.headTitle = element('h3', '', 'First lines of the result');
+    run.headTitle.hidden = true;
     run.resultHead = element('pre', 'result-head');
     const consoleBox = element('details', 'console');
     run.consoleSummary = element('summary', '', 'Console output');
     run.consoleText = element('pre', 'console-text');
     consoleBox.append(run.consoleSummary, run.consoleText);
-    box.append(progressLine, run.startLine, run.messages, run.status, run.link, headTitle, run.resultHead, consoleBox);
+    box.append(progressLine, run.startLine, run.messages, run.status, run.link, run.headTitle, run.resultHead,
+               consoleBox);
     run.box = box;
     $('runs').append(box);
     runs.push(run);
@@ -100,6 +102,7 @@
       e.textContent = '';
     }
     run.consoleSummary.textContent = 'Console output';
+    run.headTitle.hidden = true;
   }
 
   function showConsole(run, view) {
@@ -113,7 +116,8 @@
   }
 
   function showProgress(run, bytesRead) {
-    run.progress.value = Math.min(bytesRead, run.progress.max);
+    // An empty file is read whole at once.
+    run.progress.value = bytesRead >= run.file.size ? run.progress.max : bytesRead;
     run.readText.textContent = bytesText(bytesRead) + ' of ' + bytesText(run.file.size) + ' read';
   }
 
@@ -123,10 +127,9 @@
     run.box.dataset.seconds = String(message.seconds);
     run.box.dataset.heapPeak = String(message.heapPeak);
     run.box.dataset.memory = String(message.memory);
+    // The bar stays short of its end when the program stopped before the
+    // end of the file (after 31 lines that are not records, or a failed read).
     showProgress(run, message.bytesRead);
-    // The run is over: its bar is full, whether it read the file to its
-    // end or stopped before (after 31 lines that are not records).
-    run.progress.value = run.progress.max;
     const text = showConsole(run, message.console);
     // The program's own messages: its lines that say what failed.
     const said = text.split('\n').filter((line) => line.startsWith('Can not '));
@@ -139,6 +142,7 @@
       a.href = run.url;
       a.download = run.outputName;
       run.link.append('Result: ', a, ' (' + bytesText(message.result.size) + ')');
+      run.headTitle.hidden = false;
       run.resultHead.textContent = message.result.head.replace(/\r\n/g, '\n').split('\n').slice(0, 24).join('\n');
     } else {
       run.link.textContent = 'No result: the output was not written.';
