@@ -223,16 +223,20 @@
     URL.revokeObjectURL(url);
     worker.onmessage = onWorkerMessage;
     // A worker that dies (out of memory, say) takes its run with it; the
-    // next runs get a new one.
+    // next runs get a new one. One that dies before it is ready would only
+    // die again.
     worker.onerror = (event) => {
       event.preventDefault();
+      const wasReady = workerReady;
       if (current) {
         showFailed(current, event.message || 'the worker ended');
         current = null;
       }
       worker.terminate();
       worker = null;
-      startWorker(build);
+      workerReady = false;
+      if (wasReady) startWorker(build);
+      else showProblem('The converter could not start: ' + (event.message || 'its worker ended'));
     };
   }
 
