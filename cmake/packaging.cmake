@@ -1,5 +1,6 @@
 # What is installed, and the packages made of it: a .deb and a .tar.gz on
-# Linux, a zip on Windows. The version comes from project() alone.
+# Linux, a zip on Windows and for the web page. The version comes from
+# project() alone.
 
 # The manual page with this version in its header.
 configure_file(docs/lorvex.1.in ${CMAKE_CURRENT_BINARY_DIR}/lorvex.1 @ONLY)
@@ -10,6 +11,16 @@ set(CPACK_PACKAGE_VENDOR "The lorvex authors")
 set(CPACK_PACKAGE_CONTACT "lorvex developers <lorvex@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts datalogger timing files into ASCII files of numbers")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+
+if(EMSCRIPTEN)
+  # One folder, lorvex-VERSION-web: the page with both modules, which
+  # web/CMakeLists.txt installs, to open from disk or put on any static
+  # server.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME lorvex-${PROJECT_VERSION}-web)
+  include(CPack)
+  return()
+endif()
 
 if(WIN32)
   # One folder: the program (linked stripped), the README, the changelog,
