@@ -38,9 +38,11 @@ bool take_record(const unsigned char* text, const block_index& x, std::size_t i,
   // after the fourth separator.
   if (((bits_from(x.white, k) | (other & (other >> 1))) & head) != 0 || s1 > 13) return false;
   if (x.others_to[i] - x.others_to[i - 1] != 5) return false;
-  // A field "0" before an x is a 0x prefix, not a number and a separator.
+  // A zero byte ends the line's text: no separator; and a field "0"
+  // before an x is a 0x prefix, not a number and a separator.
   const char* const p = reinterpret_cast<const char*>(text + k);
-  if (((p[s2] | 0x20) == 'x') || ((p[s3] | 0x20) == 'x') || ((p[s4] | 0x20) == 'x')) return false;
+  const auto separator_ok = [p](unsigned at) { return p[at] != '\0' && (p[at] | 0x20) != 'x'; };
+  if (p[s1] == '\0' || !separator_ok(s2) || !separator_ok(s3) || !separator_ok(s4)) return false;
 
   // The id: decimal digits, which unlike the letters have no bit 6.
   const std::size_t id_length = s1 - 1;

@@ -224,8 +224,9 @@ template <int n>
 
 // Values 8 * half to 8 * half + 7 of a.
 [[gnu::always_inline]] inline doubles to_doubles(const block& a, int half) {
-  const __m128i low = a.r[2 * half];
-  const __m128i high = a.r[2 * half + 1];
+  const std::size_t first = 2 * static_cast<std::size_t>(half);
+  const __m128i low = a.r[first];
+  const __m128i high = a.r[first + 1];
   return {{_mm_cvtepi32_pd(low), _mm_cvtepi32_pd(_mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2))),
            _mm_cvtepi32_pd(high), _mm_cvtepi32_pd(_mm_shuffle_epi32(high, _MM_SHUFFLE(1, 0, 3, 2)))}};
 }

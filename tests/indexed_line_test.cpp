@@ -117,6 +117,11 @@ TEST(IndexedLine, TakesTheCommonFormsAndLeavesTheRest) {
       {"*42,3E8,A,64,1 - 2\n", kind::per_line},
       {"*42,3E8,A,64,1 --2\n", kind::per_line},
       {std::string("*42,3E8,A,64,10\0 20\n", 20), kind::per_line},
+      {std::string("*42,3E8,A,65\0 10 20\n", 20), kind::per_line},  // the text ends before a fourth separator
+      {std::string("*42\0"
+                   "3E8,A,65,1\n",
+                   16),
+       kind::per_line},
       {"*42,3E8,A,64,10 \x80\n", kind::per_line},
       {"# note 12\r\n", kind::comment},
       {"  #\n", kind::comment},
