@@ -51,7 +51,7 @@ bool bit(const std::uint64_t* m, std::size_t p) { return ((m[p / 64] >> (p % 64)
 TEST(BlockIndex, HoldsWhatItsBytesSay) {
   std::mt19937 rng(20261213);
   const auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  const std::string bytes = std::string("0123456789abcdefABCDEFgxX*#,;-+ \t\r\n\v\f\x80\xff-- ", 46) + '\0';
+  const std::string bytes = std::string("0123456789abcdefABCDEFgxX*#,;-+ \t\r\n\v\f\x80\xff-- ") + '\0';
   for (int round = 0; round < 400; ++round) {
     const std::size_t n = round == 0 ? simd::index_block_max : round < 3 ? 64 * below(4) : below(3000);
     std::string text;
