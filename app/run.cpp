@@ -63,7 +63,9 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
     // and it is of a form the index settles; a traced run shows the line
     // scan's findings of every other line, so it takes only records so.
     const indexed_line& l = lines[current];
-    const indexed_kind k = looked_ahead ? ahead : next_indexed_line(in, trace != nullptr, lines[current]);
+    const indexed_kind k = looked_ahead ? ahead
+                           : in.indexed ? next_indexed_line(in, trace != nullptr, lines[current])
+                                        : indexed_kind::none;
     const double rate = looked_ahead ? ahead_rate : k == indexed_kind::record ? rate_of(fields_of(l)) : 0;
     looked_ahead = false;
     if (opt.debug_level != 0 && key_pending()) break;

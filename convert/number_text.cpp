@@ -409,37 +409,6 @@ quotient_form make_quotient_form(std::int32_t scale, std::int32_t d) {
   return q;
 }
 
-namespace {
-
-char* scalar_pieces(const std::int32_t* values, int count, const quotient_form& q, char* out) {
-  for (int i = 0; i < count; ++i) {
-    *out++ = ',';
-    *out++ = ' ';
-    out = format_quotient(values[i], q, out);
-  }
-  return out;
-}
-
-}  // namespace
-
-char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out) {
-  const auto vector_list = simd::active_kernels().quotient_list;
-  // Every form but that of d == 0 has a factor.
-  if (vector_list == nullptr || q.factor == 0) return scalar_pieces(values, count, q, out);
-  const simd::list_scale& scale = q.list;
-  // Groups that hold a tie or a large quotient are written here.
-  for (int at = 0; at < count;) {
-    int done = 0;
-    out = vector_list(values + at, count - at, scale, out, &done);
-    at += done;
-    if (at == count) break;
-    const int n = count - at < simd::list_group ? count - at : simd::list_group;
-    out = scalar_pieces(values + at, n, q, out);
-    at += n;
-  }
-  return out;
-}
-
 namespace number_text_detail {
 
 char* format_quotient_by_double(std::int32_t v, const quotient_form& q, char* out) {

@@ -64,7 +64,7 @@ inline constexpr std::size_t quotient_piece_room = 24;
 // quotient_piece_room bytes of room. The vector kernels of the run write
 // several values at once where they have a list text; every level writes
 // the same bytes.
-char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out);
+inline char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out);
 
 namespace number_text_detail {
 
@@ -114,6 +114,39 @@ inline char* format_quotient(std::int32_t v, const quotient_form& q, char* out) 
   const auto decimals_text = static_cast<std::uint32_t>((text >> 32) & 0xFFFFFF00u) | '.';
   store_le32(out, decimals_text);
   return out + 4;
+}
+
+namespace number_text_detail {
+
+inline char* quotient_pieces(const std::int32_t* values, int count, const quotient_form& q, char* out) {
+  for (int i = 0; i < count; ++i) {
+    *out++ = ',';
+    *out++ = ' ';
+    out = format_quotient(values[i], q, out);
+  }
+  return out;
+}
+
+}  // namespace number_text_detail
+
+// Defined here so that the record line inlines it, and with it the loop of
+// the scalar text.
+inline char* format_quotient_list(const std::int32_t* values, int count, const quotient_form& q, char* out) {
+  const auto vector_list = simd::active_kernels().quotient_list;
+  // Every form but that of d == 0 has a factor.
+  if (vector_list == nullptr || q.factor == 0)
+    return number_text_detail::quotient_pieces(values, count, q, out);
+  // Groups that hold a tie or a large quotient are written here.
+  for (int at = 0; at < count;) {
+    int done = 0;
+    out = vector_list(values + at, count - at, q.list, out, &done);
+    at += done;
+    if (at == count) break;
+    const int n = count - at < simd::list_group ? count - at : simd::list_group;
+    out = number_text_detail::quotient_pieces(values + at, n, q, out);
+    at += n;
+  }
+  return out;
 }
 
 }  // namespace lorvex

@@ -46,19 +46,13 @@ void write_output_header(text_output& out) {
   put_text(out, "\n");
 }
 
-void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,
-                         clock_forms& forms, bool add_trailer, text_output* echo) {
-  const record_fields r = record_fields_of(s);
-  // The list is scanned first, so that the room of the whole record line
-  // is known before any of it is written.
-  std::int32_t values[max_list_values];
-  const int count =
-      r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
-  convert_record(out, r, rate_of(r), values, count, seq, forms, add_trailer, echo);
-}
+namespace {
 
-void convert_record(text_output& out, const record_fields& r, double rate, const std::int32_t* values,
-                    int count, sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo) {
+// The record line of a record whose fields, rate and values are found: one
+// body for both roads, inlined into each.
+[[gnu::always_inline]] inline void write_record(text_output& out, const record_fields& r, double rate,
+                                                const std::int32_t* values, int count, sequence_state& seq,
+                                                clock_forms& forms, bool add_trailer, text_output* echo) {
   if (seq.has_previous && load_le64(seq.previous_id) == r.id_low &&
       load_le64(seq.previous_id + 8) == r.id_high)
     seq.sequence_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(seq.sequence_number) + 1u);
@@ -121,6 +115,24 @@ void convert_record(text_output& out, const record_fields& r, double rate, const
   }
   if (add_trailer) p = copy_text(p, ", 9999");
   out.len = static_cast<std::size_t>(copy_text(copy_text(p, crlf), crlf) - out.buf.get());
+}
+
+}  // namespace
+
+void convert_data_record(text_output& out, const scanned_line& s, const char* line, sequence_state& seq,
+                         clock_forms& forms, bool add_trailer, text_output* echo) {
+  const record_fields r = record_fields_of(s);
+  // The list is scanned first, so that the room of the whole record line
+  // is known before any of it is written.
+  std::int32_t values[max_list_values];
+  const int count =
+      r.values_offset >= 0 ? scan_value_list(line, r.values_offset, values, max_list_values) : 0;
+  write_record(out, r, rate_of(r), values, count, seq, forms, add_trailer, echo);
+}
+
+void convert_record(text_output& out, const record_fields& r, double rate, const std::int32_t* values,
+                    int count, sequence_state& seq, clock_forms& forms, bool add_trailer, text_output* echo) {
+  write_record(out, r, rate, values, count, seq, forms, add_trailer, echo);
 }
 
 }  // namespace lorvex

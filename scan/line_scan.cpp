@@ -44,30 +44,6 @@ void scan_line_stepwise(const char* line, scanned_line& s) {
 
 }  // namespace
 
-record_fields record_fields_of(const scanned_line& s) {
-  const std::int32_t f = s.fields_converted;
-  record_fields r{0,
-                  0,
-                  0,
-                  f >= 3 ? s.clock_khz : 0,
-                  f >= 4 ? s.count : 0,
-                  f >= 5 ? s.ticks : 0,
-                  f >= 5 && s.has_value_list ? s.values_offset : -1};
-  if (f >= 2) {
-    // The id's words, the bytes from its zero on cleared.
-    r.id_length = id_length(s.id_digits);
-    r.id_low = load_le64(s.id_digits);
-    r.id_high = load_le64(s.id_digits + 8);
-    if (r.id_length < 8) {
-      r.id_low &= (std::uint64_t{1} << (8 * r.id_length)) - 1;
-      r.id_high = 0;
-    } else {  // the id ends by its twelfth digit
-      r.id_high &= (std::uint64_t{1} << (8 * (r.id_length - 8))) - 1;
-    }
-  }
-  return r;
-}
-
 void scan_line(const char* line, scanned_line& s) {
   if (!simd::active_kernels().scan_head(line, s)) scan_line_stepwise(line, s);
 }

@@ -41,8 +41,6 @@ struct record_fields {
   std::int32_t values_offset;
 };
 
-record_fields record_fields_of(const scanned_line& s);
-
 // The length of an id as scanned_line holds it: at most 12 digits and a
 // zero byte after them, in at least 16 readable bytes. Found from two
 // words, without a loop.
@@ -50,6 +48,30 @@ inline std::size_t id_length(const char* id_digits) {
   const std::uint64_t low = zero_byte_bits(load_le64(id_digits));
   if (low != 0) return static_cast<std::size_t>(std::countr_zero(low) >> 3);
   return 8 + static_cast<std::size_t>(std::countr_zero(zero_byte_bits(load_le64(id_digits + 8))) >> 3);
+}
+
+inline record_fields record_fields_of(const scanned_line& s) {
+  const std::int32_t f = s.fields_converted;
+  record_fields r{0,
+                  0,
+                  0,
+                  f >= 3 ? s.clock_khz : 0,
+                  f >= 4 ? s.count : 0,
+                  f >= 5 ? s.ticks : 0,
+                  f >= 5 && s.has_value_list ? s.values_offset : -1};
+  if (f >= 2) {
+    // The id's words, the bytes from its zero on cleared.
+    r.id_length = id_length(s.id_digits);
+    r.id_low = load_le64(s.id_digits);
+    r.id_high = load_le64(s.id_digits + 8);
+    if (r.id_length < 8) {
+      r.id_low &= (std::uint64_t{1} << (8 * r.id_length)) - 1;
+      r.id_high = 0;
+    } else {  // the id ends by its twelfth digit
+      r.id_high &= (std::uint64_t{1} << (8 * (r.id_length - 8))) - 1;
+    }
+  }
+  return r;
 }
 
 // Scans line into s. Assigns only the fields the grammar reaches; the
