@@ -293,12 +293,16 @@ template <class F>
 [[gnu::always_inline]] inline doubles operator/(const doubles& a, const doubles& b) {
   return each_double([&](int i) { return wasm_f64x2_div(a.d[i], b.d[i]); });
 }
-// Values 0 to 7 from a, 8 to 15 from b, each truncated to an int32. The
-// truncation saturates where x86-64's gives INT32_MIN: only for values that
-// the list text leaves to format_quotient (thousandths of 10^8 or more).
+// Values 0 to 7 from a, 8 to 15 from b, each truncated to an int32, for
+// values from 0 to below 2^31 (the list text's thousandths plus a half):
+// floored, then 2^52 added, which leaves the integer in the low bits of the
+// double. i32x4.trunc_sat_f64x2_s_zero takes some five instructions on
+// x86-64 (a check for NaN, a bound, the conversion), these two.
 [[gnu::always_inline]] inline block truncate(const doubles& a, const doubles& b) {
-  const auto four = [](const v128_t& x, const v128_t& y) {
-    return wasm_i64x2_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(x), wasm_i32x4_trunc_sat_f64x2_zero(y), 0, 2);
+  const v128_t unit = wasm_f64x2_splat(0x1p52);
+  const auto whole = [&](const v128_t& x) { return wasm_f64x2_add(wasm_f64x2_floor(x), unit); };
+  const auto four = [&](const v128_t& x, const v128_t& y) {
+    return wasm_i32x4_shuffle(whole(x), whole(y), 0, 2, 4, 6);
   };
   return {{four(a.d[0], a.d[1]), four(a.d[2], a.d[3]), four(b.d[0], b.d[1]), four(b.d[2], b.d[3])}};
 }
