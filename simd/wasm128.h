@@ -238,8 +238,8 @@ template <int n>
 [[gnu::always_inline]] inline block shl32(const block& a, int n) {
   return block::each([&](int i) { return wasm_i32x4_shl(a.r[i], static_cast<std::uint32_t>(n)); });
 }
-// A bit per value above limit, as unsigned: at least limit + 1 (a max and
-// a compare; "above" takes one more step). The limits of the list text are
+// A bit per value above limit, as unsigned: at least limit + 1 (a min and
+// a compare; "above" takes two more steps). The limits of the list text are
 // below 2^32 - 1.
 [[gnu::always_inline]] inline std::uint32_t bits_above_u32(const block& a, std::uint32_t limit) {
   const v128_t floor = wasm_u32x4_splat(limit + 1);
@@ -296,8 +296,9 @@ template <class F>
 // Values 0 to 7 from a, 8 to 15 from b, each truncated to an int32, for
 // values from 0 to below 2^31 (the list text's thousandths plus a half):
 // floored, then 2^52 added, which leaves the integer in the low bits of the
-// double. i32x4.trunc_sat_f64x2_s_zero takes some five instructions on
-// x86-64 (a check for NaN, a bound, the conversion), these two.
+// double; larger ones, which the list text leaves to format_quotient, give
+// other numbers. i32x4.trunc_sat_f64x2_s_zero takes four instructions and a
+// constant on x86-64 (NaN to 0, a bound, the conversion), these two.
 [[gnu::always_inline]] inline block truncate(const doubles& a, const doubles& b) {
   const v128_t unit = wasm_f64x2_splat(0x1p52);
   const auto whole = [&](const v128_t& x) { return wasm_f64x2_add(wasm_f64x2_floor(x), unit); };
