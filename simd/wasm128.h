@@ -7,10 +7,10 @@
 //
 // The engine translates each instruction into the processor's own. Where
 // WebAssembly offers several ways, the comments say why the one taken is
-// the cheapest on x86-64, where most browsers run: a byte mask is one
-// movemask there, an unsigned compare of bytes a min and a compare, and a
-// byte shuffle a pshufb after one saturating add (which makes the indexes
-// from 16 on give 0, as WebAssembly says they do).
+// the cheapest as V8 compiles it for x86-64, where it was measured: a byte
+// mask is one movemask there, an unsigned compare of bytes a min and a
+// compare, and a byte shuffle a pshufb after one saturating add (which
+// makes the indexes from 16 on give 0, as WebAssembly says they do).
 #include <wasm_simd128.h>
 
 #include <cstddef>
