@@ -1,6 +1,7 @@
 #pragma once
 // The contract of a block type: what each family of jobs needs of the type
-// that an instruction set gives them (sse2.h, avx2.h, avx512.h, neon.h),
+// that an instruction set gives them (sse2.h, avx2.h, avx512.h, neon.h,
+// wasm128.h),
 // one concept per family. Each unit checks its type against the families
 // it compiles, so that a missing operation is one line in the build.
 //

@@ -14,6 +14,8 @@ extern const kernels avx2_kernels;
 extern const kernels avx512_kernels;
 #elif defined(__aarch64__)
 extern const kernels neon_kernels;
+#elif defined(__wasm_simd128__)
+extern const kernels wasm128_kernels;
 #endif
 
 namespace {
@@ -49,6 +51,8 @@ const kernels* const tables[] = {
     &avx512_kernels,
 #elif defined(__aarch64__)
     &neon_kernels,
+#elif defined(__wasm_simd128__)
+    &wasm128_kernels,
 #endif
 };
 
@@ -75,6 +79,10 @@ constexpr feature_check feature_checks[] = {
     {"avx512vbmi", [] { return __builtin_cpu_supports("avx512vbmi") != 0; }},
     {"avx512vbmi2", [] { return __builtin_cpu_supports("avx512vbmi2") != 0; }},
 };
+#elif defined(__wasm_simd128__)
+// A module is compiled for one set of instructions: one built with SIMD128
+// runs only where the engine has it.
+constexpr feature_check feature_checks[] = {{"simd128", [] { return true; }}};
 #else
 constexpr feature_check feature_checks[] = {{"", [] { return false; }}};
 #endif

@@ -5,13 +5,13 @@
 // runs, chosen once at start-up; tests choose another with use_kernels.
 //
 // The jobs are written once, over the block type of each instruction set
-// (sse2.h, avx2.h, avx512.h, neon.h: 64 bytes of input at a time; what a
-// job needs of it is block.h), in line_copy.h, line_head.h,
+// (sse2.h, avx2.h, avx512.h, neon.h, wasm128.h: 64 bytes of input at a
+// time; what a job needs of it is block.h), in line_copy.h, line_head.h,
 // value_list.h, line_index.h and list_text.h; avx512_value_runs.h,
 // avx512_line_index.h and avx512_list_text.h hold what only AVX-512 can
 // do, neon_value_list.h what NEON does its own way. sse2.cpp, avx2.cpp,
-// avx512.cpp and neon.cpp each compile them for their instructions into a
-// table; kernels.cpp holds the scalar table, the list of tables and the
+// avx512.cpp, neon.cpp and wasm128.cpp each compile them for their
+// instructions into a table; kernels.cpp holds the scalar table, the list of tables and the
 // choice. The scalar code is the reference.
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +47,7 @@ struct list_scale {
 inline constexpr int list_group = 16;
 
 struct kernels {
-  const char* name;      // "scalar", "sse2", "avx2", "avx512", "neon"
+  const char* name;      // "scalar", "sse2", "avx2", "avx512", "neon", "simd128"
   const char* features;  // the target features of its unit, which the processor must run; "" for none
 
   // Copies src to dst up to and including the first LF among its first
@@ -91,7 +91,8 @@ struct kernels {
 bool stepwise_head(const char* line, scanned_line& s);
 
 // The tables of this build, the scalar one first and the best last: on
-// x86-64 SSE2, AVX2 and AVX-512 (with VBMI and VBMI2), on aarch64 NEON.
+// x86-64 SSE2, AVX2 and AVX-512 (with VBMI and VBMI2), on aarch64 NEON, in
+// WebAssembly built with SIMD128 that set.
 std::span<const kernels* const> all_kernels();
 
 // Whether this processor runs the table's instructions.

@@ -4,8 +4,9 @@
 // after it, up to LORVEX_TARGET_END, use the target features named (the
 // compiler's names, comma-separated); the table of the unit names the same
 // string as what the processor must run (kernels.cpp), so the two cannot
-// differ. neon.cpp has no region: NEON is part of aarch64's own
-// instructions.
+// differ. neon.cpp and wasm128.cpp have no region: NEON is part of
+// aarch64's own instructions, and a WebAssembly module built with SIMD128
+// holds it throughout.
 //
 // The standard headers are included before the region (unit_prelude.h):
 // their inline functions keep the default instructions. What the unit

@@ -1,7 +1,7 @@
 #pragma once
-// What a vector unit (sse2.cpp, avx2.cpp, avx512.cpp, neon.cpp) includes
-// before its target region (target.h; NEON needs none, its instructions
-// are aarch64's own). Every standard header that the jobs
+// What a vector unit (sse2.cpp, avx2.cpp, avx512.cpp, neon.cpp,
+// wasm128.cpp) includes before its target region (target.h; NEON and
+// SIMD128 need none, their instructions are those of the whole program). Every standard header that the jobs
 // use comes in here, with the default instructions: an inline function of a
 // standard header compiled inside a region would take that region's
 // instructions, and the linker may keep any unit's copy of it for every
