@@ -72,10 +72,16 @@ namespace number_text_detail {
 // first digit in the lowest byte: split into lanes of four, two and one
 // digit by multiplications that stay within each lane.
 inline std::uint64_t eight_digits(std::uint64_t n) {
-  // n < 10^8 fits 32 bits: a 32-bit processor divides that by a constant
-  // with one multiplication, a 64-bit number through the C runtime.
+  // n < 10^8 fits 32 bits, which a 32-bit processor divides by a constant
+  // with one multiplication, where a 64-bit division would go through the C
+  // runtime. There m / 10000 = (m * 0xD1B71759) >> 45 is written out (exact
+  // for every 32-bit m: the reciprocal's error, 0.12 * 2^-45 per unit, stays
+  // below 10^-4), so that no compiler makes even that a call on a processor
+  // without a divide instruction (32-bit ARM).
   const auto m = static_cast<std::uint32_t>(n);
-  std::uint64_t x = (m / 10000) | (std::uint64_t{m % 10000} << 32);
+  std::uint32_t high = m / 10000;
+  if constexpr (sizeof(void*) < 8) high = static_cast<std::uint32_t>((std::uint64_t{m} * 0xD1B71759u) >> 45);
+  std::uint64_t x = high | (std::uint64_t{m - high * 10000} << 32);
   const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
   x = hundreds | ((x - hundreds * 100) << 16);
   const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Fu;

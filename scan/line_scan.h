@@ -52,26 +52,28 @@ inline std::size_t id_length(const char* id_digits) {
 
 inline record_fields record_fields_of(const scanned_line& s) {
   const std::int32_t f = s.fields_converted;
-  record_fields r{0,
-                  0,
-                  0,
-                  f >= 3 ? s.clock_khz : 0,
-                  f >= 4 ? s.count : 0,
-                  f >= 5 ? s.ticks : 0,
-                  f >= 5 && s.has_value_list ? s.values_offset : -1};
+  // The id's words, the bytes from its zero on cleared; none unassigned.
+  std::size_t length = 0;
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
   if (f >= 2) {
-    // The id's words, the bytes from its zero on cleared.
-    r.id_length = id_length(s.id_digits);
-    r.id_low = load_le64(s.id_digits);
-    r.id_high = load_le64(s.id_digits + 8);
-    if (r.id_length < 8) {
-      r.id_low &= (std::uint64_t{1} << (8 * r.id_length)) - 1;
-      r.id_high = 0;
+    length = id_length(s.id_digits);
+    low = load_le64(s.id_digits);
+    high = load_le64(s.id_digits + 8);
+    if (length < 8) {
+      low &= (std::uint64_t{1} << (8 * length)) - 1;
+      high = 0;
     } else {  // the id ends by its twelfth digit
-      r.id_high &= (std::uint64_t{1} << (8 * (r.id_length - 8))) - 1;
+      high &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
     }
   }
-  return r;
+  return {low,
+          high,
+          length,
+          f >= 3 ? s.clock_khz : 0,
+          f >= 4 ? s.count : 0,
+          f >= 5 ? s.ticks : 0,
+          f >= 5 && s.has_value_list ? s.values_offset : -1};
 }
 
 // Scans line into s. Assigns only the fields the grammar reaches; the
