@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Lays out the page folder from web/ and the two modules of the build:
 //
-//   node web/bundle.js --version 1.2.0 --source web --modules build-wasm --out build-wasm/page
+//   node web/bundle.js --version 1.3.0 --source web --modules build-wasm --out build-wasm/page
 //
 // index.html (its version filled in), page.js and page.css are copied. Each
 // module goes into a script that the page loads with <script src>, which
