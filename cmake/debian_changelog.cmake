@@ -5,10 +5,12 @@
 #
 # Each "## VERSION (YYYY-MM-DD)" section becomes one entry, each "- " item
 # one "  * " line with its continuation lines. The newest section must be
-# VERSION, so that the package and its changelog agree.
+# VERSION, so that the package and its changelog agree. An entry's time is
+# midnight UTC of its date, plus an hour for each older entry of the same
+# day: every entry is then later than the one before it.
 
-# RFC 2822 date of YYYY-MM-DD at midnight UTC.
-function(rfc2822_date iso out)
+# RFC 2822 date of YYYY-MM-DD at the given hour UTC.
+function(rfc2822_date iso hour out)
   string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${iso}")
   set(y ${CMAKE_MATCH_1})
   math(EXPR m "${CMAKE_MATCH_2}")
@@ -29,11 +31,24 @@ function(rfc2822_date iso out)
   if(d LESS 10)
     set(d "0${d}")
   endif()
-  set(${out} "${day_name}, ${d} ${month_name} ${y} 00:00:00 +0000" PARENT_SCOPE)
+  if(hour LESS 10)
+    set(hour "0${hour}")
+  endif()
+  set(${out} "${day_name}, ${d} ${month_name} ${y} ${hour}:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
 file(STRINGS "${IN}" lines ENCODING UTF-8)
+
+# The dates of the entries, newest first.
+set(dates "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([0-9.]+) \\(([0-9-]+)\\)$")
+    list(APPEND dates ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+
 set(text "")
+set(entry_index 0)
 set(entry_version "")
 set(first_version "")
 set(trailer "")
@@ -44,7 +59,19 @@ foreach(line IN LISTS lines)
     if(first_version STREQUAL "")
       set(first_version ${entry_version})
     endif()
-    rfc2822_date(${CMAKE_MATCH_2} date)
+    # The older entries of the same day.
+    set(hour 0)
+    list(LENGTH dates count)
+    math(EXPR older "${entry_index} + 1")
+    while(older LESS count)
+      list(GET dates ${older} older_date)
+      if(older_date STREQUAL CMAKE_MATCH_2)
+        math(EXPR hour "${hour} + 1")
+      endif()
+      math(EXPR older "${older} + 1")
+    endwhile()
+    math(EXPR entry_index "${entry_index} + 1")
+    rfc2822_date(${CMAKE_MATCH_2} ${hour} date)
     string(APPEND text "lorvex (${entry_version}) unstable; urgency=medium\n\n")
     set(trailer "\n -- ${MAINTAINER}  ${date}\n\n")
   elseif(line MATCHES "^- (.*)$")
