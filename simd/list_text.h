@@ -171,18 +171,32 @@ template <class Block>
   return (tens | shl16<8>(sub16(pairs, mul16(tens, Block::splat16(10))))) | Block::splat('0');
 }
 
+// What shows of each value v with thousandths k, d_sign the sign of the
+// divisor in every lane: -1 where the quotient is negative (v and d of
+// opposite signs, v not 0), and the leading zeros of its five integer
+// digits, counted as -1 each.
+template <class Block>
+struct piece_marks {
+  Block negative;
+  Block minus_zeros;
+};
+
+template <class Block>
+[[gnu::always_inline]] inline piece_marks<Block> marks_of(const Block& v, const Block& k,
+                                                          const Block& d_sign) {
+  return {andnot(eq32(v, Block::splat32(0)), sign32(v ^ d_sign)),
+          add32(add32(gt32(Block::splat32(10000000), k), gt32(Block::splat32(1000000), k)),
+                add32(gt32(Block::splat32(100000), k), gt32(Block::splat32(10000), k)))};
+}
+
 template <class Block>
 struct lay_out_pieces {
   explicit lay_out_pieces(const list_scale& s) : d_sign(Block::splat32(s.negative ? 0xFFFFFFFFu : 0)) {}
 
   [[gnu::always_inline]] char* write(const Block& x, const Block& k, int n, char* p) const {
-    // The sign of each quotient (v and d of opposite signs, v not 0), the
-    // leading zeros of its integer part (counted as -1 each), and from
-    // them where its shuffle lies in the table and its length.
-    const Block negative = andnot(eq32(x, Block::splat32(0)), sign32(x ^ d_sign));
-    const Block minus_zeros =
-        add32(add32(gt32(Block::splat32(10000000), k), gt32(Block::splat32(1000000), k)),
-              add32(gt32(Block::splat32(100000), k), gt32(Block::splat32(10000), k)));
+    // From each value's marks, where its shuffle lies in the table, and
+    // its length.
+    const auto [negative, minus_zeros] = marks_of(x, k, d_sign);
     alignas(64) std::int32_t shuffle_at[list_group];
     alignas(64) std::int32_t length[list_group];
     store32(sub32(Block::splat32(0), shl32<4>(add32(minus_zeros, add32(negative, shl32<2>(negative))))),
@@ -225,11 +239,7 @@ struct place_pieces {
   explicit place_pieces(const list_scale& s) : d_sign(Block::splat32(s.negative ? 0xFFFFFFFFu : 0)) {}
 
   [[gnu::always_inline]] char* write(const Block& x, const Block& k, int n, char* p) const {
-    // Each value's sign (-1 when negative) and leading zeros (as -1 each).
-    const Block negative = andnot(eq32(x, Block::splat32(0)), sign32(x ^ d_sign));
-    const Block minus_zeros =
-        add32(add32(gt32(Block::splat32(10000000), k), gt32(Block::splat32(1000000), k)),
-              add32(gt32(Block::splat32(100000), k), gt32(Block::splat32(10000), k)));
+    const auto [negative, minus_zeros] = marks_of(x, k, d_sign);
     alignas(64) std::int32_t minus[list_group];
     alignas(64) std::int32_t zeros[list_group];
     alignas(64) std::uint32_t high_text[list_group];
