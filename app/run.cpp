@@ -51,43 +51,43 @@ void convert_file(input_file& in, text_output& out, const run_options& opt, text
   const bool add_trailer = opt.add_trailer != 0;
 
   // The line after a record is taken apart before the record is written,
-  // so that the next record's divisions run while this one's text is made.
+  // so that the next record's divisions run while this one's text is made:
+  // two lines, the current one and the one after it, each with its rate.
   indexed_line lines[2];
+  double rates[2] = {};
   int current = 0;
-  indexed_kind ahead = indexed_kind::none;
   bool looked_ahead = false;
-  double ahead_rate = 0;
+  indexed_kind ahead = indexed_kind::none;
+  const auto take_apart = [&](int i) {
+    const indexed_kind kind = next_indexed_line(in, trace != nullptr, lines[i]);
+    if (kind == indexed_kind::record) rates[i] = rate_of(lines[i].fields);
+    return kind;
+  };
 
   while (!out.failed && !in.ended && non_record_run <= non_record_limit) {
     // The next line, taken apart where it lies when stage one indexed it
     // and it is of a form the index settles; a traced run shows the line
     // scan's findings of every other line, so it takes only records so.
     const indexed_line& l = lines[current];
-    const indexed_kind k = looked_ahead ? ahead
-                           : in.indexed ? next_indexed_line(in, trace != nullptr, lines[current])
-                                        : indexed_kind::none;
-    const double rate = looked_ahead ? ahead_rate : k == indexed_kind::record ? rate_of(fields_of(l)) : 0;
+    const indexed_kind k = looked_ahead ? ahead : in.indexed ? take_apart(current) : indexed_kind::none;
     looked_ahead = false;
     if (opt.debug_level != 0 && key_pending()) break;
     if (trace != nullptr) trace_line_header(console, number);
     switch (k) {
-      case indexed_kind::record: {
+      case indexed_kind::record:
         in.pos = l.end;
         non_record_run = 0;
-        const record_fields r = fields_of(l);
-        indexed_line& next = lines[1 - current];
-        ahead = next_indexed_line(in, trace != nullptr, next);
+        ahead = take_apart(1 - current);
         looked_ahead = true;
-        if (ahead == indexed_kind::record) ahead_rate = rate_of(fields_of(next));
         if (trace != nullptr) {
           fill_scanned_line(l, s);
           trace_scan(console, s);
-          trace_header_fields(console, r);
+          trace_header_fields(console, l.fields);
         }
-        convert_record(out, r, rate, l.values, l.value_count, seq, forms, add_trailer, trace);
+        convert_record(out, l.fields, rates[current], l.values, l.value_count, seq, forms, add_trailer,
+                       trace);
         current = 1 - current;
         continue;
-      }
       case indexed_kind::comment:
         in.pos = l.end;
         non_record_run = 0;

@@ -121,6 +121,32 @@ async function openBrowser() {
   return { convert, build, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
 }
 
+// Times a and b in as many rounds, which first turning each round, and prints
+// each round and the medians with the median of the ratios a / b.
+async function paired(rounds, nameA, a, nameB, b, target) {
+  const timesA = [];
+  const timesB = [];
+  const ratios = [];
+  for (let round = 0; round < rounds; ++round) {
+    let x;
+    let y;
+    if (round % 2 === 0) {
+      x = await a();
+      y = await b();
+    } else {
+      y = await b();
+      x = await a();
+    }
+    timesA.push(x);
+    timesB.push(y);
+    ratios.push(x / y);
+    console.log('   round ' + (round + 1) + ': ' + nameA + ' ' + x.toFixed(3) + ' s, ' + nameB + ' ' + y.toFixed(3) +
+                ' s, ' + (x / y).toFixed(2));
+  }
+  console.log('   median: ' + nameA + ' ' + median(timesA).toFixed(3) + ' s, ' + nameB + ' ' + median(timesB).toFixed(3) +
+              ' s; ' + nameA + ' / ' + nameB + ' ' + median(ratios).toFixed(2) + ' (target: ' + target + ')');
+}
+
 async function main() {
   const o = options();
   fs.mkdirSync(out, { recursive: true });
@@ -140,54 +166,16 @@ async function main() {
 
   if (browser) {
     console.log('\n== the page against native SSE2: lorvex -q, realistic 256 MiB, ' + o.rounds + ' rounds');
-    const page = [];
-    const native = [];
-    const ratios = [];
     await browser.convert(input256);  // the input in the page cache, the browser warm
-    for (let round = 0; round < o.rounds; ++round) {
-      let p;
-      let n;
-      if (round % 2 === 0) {
-        p = (await browser.convert(input256)).seconds;
-        n = timed(sse2, ['sse2', '-q', input256]);
-      } else {
-        n = timed(sse2, ['sse2', '-q', input256]);
-        p = (await browser.convert(input256)).seconds;
-      }
-      page.push(p);
-      native.push(n);
-      ratios.push(p / n);
-      console.log('   round ' + (round + 1) + ': page ' + p.toFixed(3) + ' s, native SSE2 ' + n.toFixed(3) + ' s, ' +
-                  (p / n).toFixed(2));
-    }
-    console.log('   median: page ' + median(page).toFixed(3) + ' s, native SSE2 ' + median(native).toFixed(3) +
-                ' s; page / native ' + median(ratios).toFixed(2) + ' (target: at most 3)');
+    await paired(o.rounds, 'page', async () => (await browser.convert(input256)).seconds,
+                 'native SSE2', () => timed(sse2, ['sse2', '-q', input256]), 'at most 3');
   }
 
   console.log('\n== SIMD against scalar module under Node: lorvex -q, realistic 256 MiB, ' + o.rounds + ' rounds');
-  const simd = [];
-  const scalar = [];
-  const ratios = [];
   const simdCommand = path.join(wasm, 'lorvex-simd');
   const scalarCommand = path.join(wasm, 'lorvex-scalar');
-  for (let round = 0; round < o.rounds; ++round) {
-    let s;
-    let c;
-    if (round % 2 === 0) {
-      s = timed(simdCommand, ['-q', input256]);
-      c = timed(scalarCommand, ['-q', input256]);
-    } else {
-      c = timed(scalarCommand, ['-q', input256]);
-      s = timed(simdCommand, ['-q', input256]);
-    }
-    simd.push(s);
-    scalar.push(c);
-    ratios.push(s / c);
-    console.log('   round ' + (round + 1) + ': SIMD ' + s.toFixed(3) + ' s, scalar ' + c.toFixed(3) + ' s, ' +
-                (s / c).toFixed(2));
-  }
-  console.log('   median: SIMD ' + median(simd).toFixed(3) + ' s, scalar ' + median(scalar).toFixed(3) +
-              ' s; SIMD / scalar ' + median(ratios).toFixed(2) + ' (target: at most 0.7)');
+  await paired(o.rounds, 'SIMD', () => timed(simdCommand, ['-q', input256]),
+               'scalar', () => timed(scalarCommand, ['-q', input256]), 'at most 0.7');
 
   console.log('\n== memory of the module: lorvex -q, SIMD module');
   // Under Node in this process, its console (the start line) to the null device.

@@ -45,23 +45,12 @@ bool take_record(const unsigned char* text, const block_index& x, std::size_t i,
   if (p[s1] == '\0' || !separator_ok(s2) || !separator_ok(s3) || !separator_ok(s4)) return false;
 
   // The id: decimal digits, which unlike the letters have no bit 6.
-  const std::size_t id_length = s1 - 1;
-  std::uint64_t id_low = load_le64(p + 1);
-  std::uint64_t id_high = load_le64(p + 9);
-  if (id_length < 8) {
-    id_low &= (std::uint64_t{1} << (8 * id_length)) - 1;
-    id_high = 0;
-  } else {
-    id_high &= (std::uint64_t{1} << (8 * (id_length - 8))) - 1;
-  }
-  if (((id_low | id_high) & 0x4040404040404040u) != 0) return false;
-  l.id_low = id_low;
-  l.id_high = id_high;
-  l.id_length = id_length;
-
-  l.clock_khz = static_cast<std::int32_t>(hex_run_value(p + s2, s2 - s1 - 1));
-  l.count = static_cast<std::int32_t>(hex_run_value(p + s3, s3 - s2 - 1));
-  l.ticks = static_cast<std::int32_t>(hex_run_value(p + s4, s4 - s3 - 1));
+  record_fields& r = l.fields;
+  load_id(p + 1, s1 - 1, r);
+  if (((r.id_low | r.id_high) & 0x4040404040404040u) != 0) return false;
+  r.clock_khz = static_cast<std::int32_t>(hex_run_value(p + s2, s2 - s1 - 1));
+  r.count = static_cast<std::int32_t>(hex_run_value(p + s3, s3 - s2 - 1));
+  r.ticks = static_cast<std::int32_t>(hex_run_value(p + s4, s4 - s3 - 1));
   l.values = x.value + x.values_to[i - 1];
   l.value_count = static_cast<int>(x.values_to[i] - x.values_to[i - 1]);
   if (!traced) return true;
@@ -75,7 +64,7 @@ bool take_record(const unsigned char* text, const block_index& x, std::size_t i,
     if (white < 64 || at > lf) break;
   }
   const std::size_t text_end = text[lf - 1] == '\r' ? lf : lf + 1;
-  l.values_offset = static_cast<std::int32_t>((at < text_end ? at : text_end) - k);
+  r.values_offset = static_cast<std::int32_t>((at < text_end ? at : text_end) - k);
   return true;
 }
 
@@ -106,7 +95,7 @@ indexed_kind next_indexed_line(input_file& in, bool traced, indexed_line& l) {
   }
   if (k <= lf && text[k] == '*') {
     if (!take_record(text, x, i, k, lf, traced, l)) return indexed_kind::per_line;
-    l.values_offset += static_cast<std::int32_t>(k - pos);
+    if (traced) l.fields.values_offset += static_cast<std::int32_t>(k - pos);
     return indexed_kind::record;
   }
   if (traced) return indexed_kind::per_line;
@@ -121,19 +110,16 @@ indexed_kind next_indexed_line(input_file& in, bool traced, indexed_line& l) {
   return indexed_kind::comment;
 }
 
-record_fields fields_of(const indexed_line& l) {
-  return {l.id_low, l.id_high, l.id_length, l.clock_khz, l.count, l.ticks, l.values_offset};
-}
-
 void fill_scanned_line(const indexed_line& l, scanned_line& s) {
   s.kind = '*';
   s.fields_converted = 5;
-  store_le64(s.id_digits, l.id_low);
-  store_le64(s.id_digits + 8, l.id_high);
-  s.clock_khz = l.clock_khz;
-  s.count = l.count;
-  s.ticks = l.ticks;
-  s.values_offset = l.values_offset;
+  const record_fields& r = l.fields;
+  store_le64(s.id_digits, r.id_low);
+  store_le64(s.id_digits + 8, r.id_high);
+  s.clock_khz = r.clock_khz;
+  s.count = r.count;
+  s.ticks = r.ticks;
+  s.values_offset = r.values_offset;
   s.has_value_list = true;
 }
 

@@ -28,14 +28,9 @@ enum class indexed_kind {
 
 struct indexed_line {
   std::size_t end = 0;  // one past its line end, in the block
-  // A record: its id (record_fields), header fields and values.
-  std::uint64_t id_low = 0;
-  std::uint64_t id_high = 0;
-  std::size_t id_length = 0;
-  std::int32_t clock_khz = 0;
-  std::int32_t count = 0;
-  std::int32_t ticks = 0;
-  std::int32_t values_offset = 0;  // from the line's start; in a traced run only
+  // A record: what it is converted from (its values_offset, from the
+  // line's start, in a traced run only), and its values.
+  record_fields fields{};
   const std::int32_t* values = nullptr;
   int value_count = 0;
   // A comment: its text without the line end (64 bytes readable from its
@@ -49,9 +44,8 @@ struct indexed_line {
 // finds in every other line.
 indexed_kind next_indexed_line(input_file& in, bool traced, indexed_line& l);
 
-// The fields a record taken from the index is converted from, and what
-// the line scan would have assigned (for the trace).
-record_fields fields_of(const indexed_line& l);
+// What the line scan would have assigned of a record taken from the
+// index (for the trace).
 void fill_scanned_line(const indexed_line& l, scanned_line& s);
 
 }  // namespace lorvex

@@ -50,30 +50,32 @@ inline std::size_t id_length(const char* id_digits) {
   return 8 + static_cast<std::size_t>(std::countr_zero(zero_byte_bits(load_le64(id_digits + 8))) >> 3);
 }
 
+// The id's words of the length digits at digits: the bytes past them
+// cleared (16 bytes readable from digits).
+inline void load_id(const char* digits, std::size_t length, record_fields& r) {
+  r.id_length = length;
+  r.id_low = load_le64(digits);
+  r.id_high = load_le64(digits + 8);
+  if (length < 8) {
+    r.id_low &= (std::uint64_t{1} << (8 * length)) - 1;
+    r.id_high = 0;
+  } else {  // the id ends by its twelfth digit
+    r.id_high &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
+  }
+}
+
 inline record_fields record_fields_of(const scanned_line& s) {
   const std::int32_t f = s.fields_converted;
-  // The id's words, the bytes from its zero on cleared; none unassigned.
-  std::size_t length = 0;
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  if (f >= 2) {
-    length = id_length(s.id_digits);
-    low = load_le64(s.id_digits);
-    high = load_le64(s.id_digits + 8);
-    if (length < 8) {
-      low &= (std::uint64_t{1} << (8 * length)) - 1;
-      high = 0;
-    } else {  // the id ends by its twelfth digit
-      high &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
-    }
-  }
-  return {low,
-          high,
-          length,
-          f >= 3 ? s.clock_khz : 0,
-          f >= 4 ? s.count : 0,
-          f >= 5 ? s.ticks : 0,
-          f >= 5 && s.has_value_list ? s.values_offset : -1};
+  // Member by member: a 32-bit compiler clears a whole struct with a call.
+  record_fields r;
+  r.id_length = 0;
+  r.id_low = r.id_high = 0;
+  if (f >= 2) load_id(s.id_digits, id_length(s.id_digits), r);
+  r.clock_khz = f >= 3 ? s.clock_khz : 0;
+  r.count = f >= 4 ? s.count : 0;
+  r.ticks = f >= 5 ? s.ticks : 0;
+  r.values_offset = f >= 5 && s.has_value_list ? s.values_offset : -1;
+  return r;
 }
 
 // Scans line into s. Assigns only the fields the grammar reaches; the

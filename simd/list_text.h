@@ -171,8 +171,8 @@ template <class Block>
   return (tens | shl16<8>(sub16(pairs, mul16(tens, Block::splat16(10))))) | Block::splat('0');
 }
 
-// What shows of each value v with thousandths k, d_sign the sign of the
-// divisor in every lane: -1 where the quotient is negative (v and d of
+// What each piece shows of value v with thousandths k, d_sign the sign of
+// the divisor in every lane: -1 where the quotient is negative (v and d of
 // opposite signs, v not 0), and the leading zeros of its five integer
 // digits, counted as -1 each.
 template <class Block>
@@ -187,6 +187,20 @@ template <class Block>
   return {andnot(eq32(v, Block::splat32(0)), sign32(v ^ d_sign)),
           add32(add32(gt32(Block::splat32(10000000), k), gt32(Block::splat32(1000000), k)),
                 add32(gt32(Block::splat32(100000), k), gt32(Block::splat32(10000), k)))};
+}
+
+// The eight digit characters of each k below 10^8: the first four and the
+// last four in a 32-bit lane each, the first in the lowest byte.
+template <class Block>
+struct piece_digits {
+  Block high;
+  Block low;
+};
+
+template <class Block>
+[[gnu::always_inline]] inline piece_digits<Block> digits_of_thousandths(const Block& k) {
+  const Block high = div10000(k);
+  return {four_digits(high), four_digits(sub32(k, mul_small(high, 10000)))};
 }
 
 template <class Block>
@@ -204,9 +218,7 @@ struct lay_out_pieces {
     store32(sub32(add32(Block::splat32(11), minus_zeros), negative), length);
     // Each value's eight digits and the marks after them, in 16 bytes:
     // source j holds value 4L + j in its 16-byte lane L.
-    const Block high = div10000(k);
-    const Block high_digits = four_digits(high);
-    const Block low_digits = four_digits(sub32(k, mul_small(high, 10000)));
+    const auto [high_digits, low_digits] = digits_of_thousandths(k);
     const Block marks = Block::splat64(0x2E2D202Cu);  // ',', ' ', '-', '.'
     const Block first = zip32_low(high_digits, low_digits);
     const Block second = zip32_high(high_digits, low_digits);
@@ -246,9 +258,9 @@ struct place_pieces {
     alignas(64) std::uint32_t low_text[list_group];
     store32(negative, minus);
     store32(sub32(Block::splat32(0), minus_zeros), zeros);
-    const Block high = div10000(k);
-    store32(four_digits(high), reinterpret_cast<std::int32_t*>(high_text));
-    store32(four_digits(sub32(k, mul_small(high, 10000))), reinterpret_cast<std::int32_t*>(low_text));
+    const auto [high_digits, low_digits] = digits_of_thousandths(k);
+    store32(high_digits, reinterpret_cast<std::int32_t*>(high_text));
+    store32(low_digits, reinterpret_cast<std::int32_t*>(low_text));
     for (int v = 0; v < n; ++v) {
       store_le32(p, 0x002D202Cu);  // ", -"
       p += 2 - minus[v];
